@@ -1,0 +1,32 @@
+#include "platform/file.h"
+
+namespace revaz::platform {
+
+IoError unexpected_eof() { return IoError::other("failed to fill whole buffer"); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+bool File::is_open() const { return handle_ != kInvalid; }
+
+Expected<void, IoError> File::read_exact(std::span<uint8_t> out) {
+  while (!out.empty()) {
+    auto n = read(out);
+    if (!n) return unexpected(std::move(n).error());
+    if (*n == 0) return unexpected(unexpected_eof());
+    out = out.subspan(*n);
+  }
+  return {};
+}
+
+}  // namespace revaz::platform

@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
+
+namespace revaz::platform {
+
+namespace {
+int fd_of(intptr_t handle) { return static_cast<int>(handle); }
+}  // namespace
+
+Expected<File, IoError> File::open_read(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unexpected(IoError::last_os_error());
+  return File(fd);
+}
+
+Expected<File, IoError> File::create_new(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return unexpected(IoError::last_os_error());
+  return File(fd);
+}
+
+void File::close() {
+  if (handle_ != kInvalid) {
+    ::close(fd_of(handle_));
+    handle_ = kInvalid;
+  }
+}
+
+Expected<size_t, IoError> File::read(std::span<uint8_t> out) {
+  for (;;) {
+    ssize_t n = ::read(fd_of(handle_), out.data(), out.size());
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return unexpected(IoError::last_os_error());
+  }
+}
+
+Expected<size_t, IoError> File::read_at(uint64_t offset, std::span<uint8_t> out) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return unexpected(IoError::from_os(EINVAL));
+  for (;;) {
+    ssize_t n = ::pread(fd_of(handle_), out.data(), out.size(), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return unexpected(IoError::last_os_error());
+  }
+}
+
+Expected<void, IoError> File::write_all(std::span<const uint8_t> data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd_of(handle_), data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(IoError::last_os_error());
+    }
+    data = data.subspan(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Expected<void, IoError> File::seek(uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return unexpected(IoError::from_os(EINVAL));
+  if (::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+Expected<uint64_t, IoError> File::size() const {
+  struct stat st {};
+  if (::fstat(fd_of(handle_), &st) != 0) return unexpected(IoError::last_os_error());
+  return static_cast<uint64_t>(st.st_size);
+}
+
+Expected<void, IoError> File::sync() {
+  if (::fsync(fd_of(handle_)) != 0) return unexpected(IoError::last_os_error());
+  return {};
+}
+
+}  // namespace revaz::platform
