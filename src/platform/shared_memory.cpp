@@ -9,7 +9,7 @@ namespace revaz::platform {
 void SharedMemoryOs::copy(const SharedView& view, uint64_t offset, std::span<uint8_t> out) {
   // Another process writes this memory while we read it; the copy may be torn, which the
   // caller detects by reading the slot's tick again afterwards.
-  std::memcpy(out.data(), view.data + offset, out.size());
+  if (!out.empty()) std::memcpy(out.data(), view.data + offset, out.size());
   std::atomic_thread_fence(std::memory_order_acquire);
 }
 

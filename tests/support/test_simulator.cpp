@@ -25,6 +25,11 @@ constexpr uint64_t kBufLen = 36;
 constexpr uint64_t tick_at(size_t slot) { return 48 + 16 * static_cast<uint64_t>(slot); }
 constexpr uint64_t offset_at(size_t slot) { return 52 + 16 * static_cast<uint64_t>(slot); }
 
+// memcpy that accepts empty ranges, whose pointers may be null.
+void copy_bytes(uint8_t* dst, const uint8_t* src, uint64_t n) {
+  if (n != 0) std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
 uint64_t align16(uint64_t n) { return (n + 15) / 16 * 16; }
 
 void require(bool ok, const std::string& what) {
@@ -103,14 +108,14 @@ SimImage image_from_ibt(const std::string& path, const IbtImageOptions& options)
   SimImage image;
   image.memory.assign(size, 0);
   std::span<uint8_t> m = image.memory;
-  std::memcpy(m.data(), f.data(), kHeaderSize);
+  copy_bytes(m.data(), f.data(), kHeaderSize);
   put_i32(m, kStatus, 1);
   put_i32(m, kSessionInfoLen, static_cast<int32_t>(options.session_capacity));
   put_i32(m, kSessionInfoOffset, static_cast<int32_t>(kHeaderSize));
   put_i32(m, kVarHeaderOffset, static_cast<int32_t>(new_var_offset));
   put_i32(m, kNumBuf, options.num_buf);
-  std::memcpy(m.data() + kHeaderSize, f.data() + text_offset, text_len);
-  std::memcpy(m.data() + new_var_offset, f.data() + var_offset, num_vars * kVarHeaderSize);
+  copy_bytes(m.data() + kHeaderSize, f.data() + text_offset, text_len);
+  copy_bytes(m.data() + new_var_offset, f.data() + var_offset, num_vars * kVarHeaderSize);
   for (uint64_t i = 0; i < count; ++i) {
     auto begin = f.begin() + static_cast<ptrdiff_t>(data_offset + i * buf_len);
     image.samples.emplace_back(begin, begin + static_cast<ptrdiff_t>(buf_len));
@@ -123,7 +128,7 @@ SimImage image_from_ibt(const std::string& path, const IbtImageOptions& options)
     put_i32(m, tick_at(static_cast<size_t>(k)), used ? image.first_tick + k : 0);
     if (used) {
       const auto& sample = image.samples[static_cast<size_t>(k) % image.samples.size()];
-      std::memcpy(m.data() + offset, sample.data(), sample.size());
+      copy_bytes(m.data() + offset, sample.data(), sample.size());
     }
   }
   return image;
@@ -166,23 +171,28 @@ TestSimulator::TestSimulator(SimImage image, const Options& options)
       newest_tick_ = get_i32(m, tick_at(k));
     }
   }
-  std::memcpy(memory(), m.data(), m.size());
+  copy_bytes(memory(), m.data(), m.size());
+}
+
+std::vector<uint8_t> sample_for_tick(const SimImage& image, int32_t tick, int32_t buf_len) {
+  require(!image.samples.empty() && buf_len >= 0, "no sample for a tick");
+  auto n = static_cast<int64_t>(image.samples.size());
+  int64_t index = (static_cast<int64_t>(tick) - image.first_tick) % n;
+  if (index < 0) index += n;
+  std::vector<uint8_t> sample = image.samples[static_cast<size_t>(index)];
+  sample.resize(static_cast<size_t>(buf_len), 0);
+  return sample;
 }
 
 std::vector<uint8_t> TestSimulator::sample_for_tick(int32_t tick) const {
-  auto n = static_cast<int64_t>(image_.samples.size());
-  int64_t index = (static_cast<int64_t>(tick) - image_.first_tick) % n;
-  if (index < 0) index += n;
-  std::vector<uint8_t> sample = image_.samples[static_cast<size_t>(index)];
-  sample.resize(static_cast<size_t>(buf_len_), 0);
-  return sample;
+  return test::sample_for_tick(image_, tick, buf_len_);
 }
 
 void TestSimulator::write_slot(size_t slot, int32_t tick) {
   std::span<uint8_t> m(memory(), publisher_.size());
   auto offset = static_cast<uint64_t>(get_i32(m, offset_at(slot)));
   std::vector<uint8_t> sample = sample_for_tick(tick);
-  std::memcpy(memory() + offset, sample.data(), sample.size());
+  copy_bytes(memory() + offset, sample.data(), sample.size());
 }
 
 void TestSimulator::tick() {
@@ -202,7 +212,7 @@ void TestSimulator::set_session_text(std::span<const uint8_t> text) {
   auto offset = static_cast<uint64_t>(get_i32(m, kSessionInfoOffset));
   auto capacity = static_cast<uint64_t>(get_i32(m, kSessionInfoLen));
   require(text.size() < capacity, "session text larger than its area");
-  std::memcpy(m.data() + offset, text.data(), text.size());
+  copy_bytes(m.data() + offset, text.data(), text.size());
   std::memset(m.data() + offset + text.size(), 0, capacity - text.size());
   publisher_.store_i32_release(kSessionInfoUpdate, get_i32(m, kSessionInfoUpdate) + 1);
 }

@@ -25,6 +25,9 @@ struct SimImage {
   int32_t first_tick = 0;
 };
 
+// The sample of tick t in an image, cut or zero-padded to buf_len bytes.
+std::vector<uint8_t> sample_for_tick(const SimImage& image, int32_t tick, int32_t buf_len);
+
 // An image of the simulator's live memory, published as it is; the samples its slots hold
 // become the samples that later ticks cycle through, in tick order.
 SimImage load_memory_image(const std::string& path);

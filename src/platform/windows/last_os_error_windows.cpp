@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/last_os_error.h"
-#include "platform/utf8.h"
 
 namespace revaz::platform {
 
@@ -19,16 +18,10 @@ std::string system_message(DWORD code) {
   std::string out;
   if (len != 0 && buffer != nullptr) {
     while (len > 0 && (buffer[len - 1] == L'\r' || buffer[len - 1] == L'\n')) --len;
-    for (DWORD i = 0; i < len; ++i) {
-      char32_t c = buffer[i];
-      // Join surrogate pairs; a lone surrogate becomes U+FFFD.
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && buffer[i + 1] >= 0xDC00 && buffer[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(buffer[i + 1]) - 0xDC00);
-        ++i;
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        c = 0xFFFD;
-      }
-      append_utf8(out, c);
+    int n = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+      out.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(len), out.data(), n, nullptr, nullptr);
     }
   }
   if (buffer != nullptr) LocalFree(buffer);
