@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/shared_memory_publisher.h"
-#include "support/child_process.h"
+#include "support/test_simulator.h"
 
 namespace revaz::platform {
 namespace {

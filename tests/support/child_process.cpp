@@ -1,7 +1,6 @@
 #include "support/child_process.h"
 
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -19,7 +18,11 @@ std::string quoted(const std::string& arg) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
-  std::string command = quoted(program);
+  // The program goes unquoted: cmd.exe strips the first and the last quote of a command line
+  // that starts with one. Its path takes the system's own separators.
+  std::string command = std::filesystem::path(program).make_preferred().string();
+  if (command.find_first_of(" \t\"$%`\n\r") != std::string::npos)
+    throw std::runtime_error("unsafe program path: " + command);
   for (const auto& arg : args) {
     command += ' ';
     command += quoted(arg);
@@ -43,20 +46,6 @@ bool ChildProcess::finish() {
   int status = pclose(input_);
   input_ = nullptr;
   return status == 0;
-}
-
-std::string tool_path(const std::string& name) { return std::string(REVAZ_BINARY_DIR) + "/" + name; }
-
-std::string unique_prefix() {
-  std::random_device rd;
-  std::uniform_int_distribution<uint32_t> dist;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "t%08x_", dist(rd));
-  return buf;
-}
-
-std::string temp_path(const std::string& stem) {
-  return (std::filesystem::temp_directory_path() / (unique_prefix() + stem)).string();
 }
 
 bool wait_for_file(const std::string& path, std::chrono::milliseconds timeout) {

@@ -12,8 +12,9 @@ namespace revaz::test {
 
 class ChildProcess {
  public:
-  // Starts a program from the build folder (see tool_path) with plain arguments: no quotes,
-  // dollar signs, percent signs or line breaks. Throws std::runtime_error when it cannot start.
+  // Starts a program from the build folder (tool_path in run_tool.h; a path without blanks) with
+  // plain arguments: no quotes, dollar signs, percent signs or line breaks. popen runs it through
+  // the POSIX shell or cmd.exe. Throws std::runtime_error when it cannot start.
   ChildProcess(const std::string& program, const std::vector<std::string>& args);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,15 +28,6 @@ class ChildProcess {
  private:
   std::FILE* input_ = nullptr;
 };
-
-// Full path of a test tool or of the program in the build folder.
-std::string tool_path(const std::string& name);
-
-// A name prefix no other test uses at the same time, e.g. for shared-memory objects.
-std::string unique_prefix();
-
-// A path in the temporary folder that does not exist yet.
-std::string temp_path(const std::string& stem);
 
 // Waits until a file exists; false when it did not appear within the timeout.
 bool wait_for_file(const std::string& path, std::chrono::milliseconds timeout);

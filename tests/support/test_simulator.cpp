@@ -1,7 +1,9 @@
 #include "support/test_simulator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 #include "sdk/shared_memory_client.h"
@@ -44,6 +46,14 @@ uint64_t field(std::span<const uint8_t> bytes, uint64_t offset, const char* name
 }
 
 }  // namespace
+
+std::string unique_prefix() {
+  std::random_device rd;
+  std::uniform_int_distribution<uint32_t> dist;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "t%08x_", dist(rd));
+  return buf;
+}
 
 int32_t get_i32(std::span<const uint8_t> bytes, uint64_t offset) {
   require(offset + 4 <= bytes.size(), "field beyond the bytes");

@@ -17,6 +17,9 @@
 
 namespace revaz::test {
 
+// A prefix for the objects' names that no other test uses at the same time.
+std::string unique_prefix();
+
 // The memory as it is first published, and the samples its ticks cycle through: the sample
 // of tick t is samples[(t - first_tick) mod samples.size()], cut or zero-padded to bufLen.
 struct SimImage {

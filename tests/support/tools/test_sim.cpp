@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -67,9 +68,15 @@ Args parse_args(int argc, char** argv) {
   return a;
 }
 
+// Creates the file under another name first and renames it, so that a test that sees it appear
+// finds it closed (Windows refuses to remove a file that is still open).
 void touch(const std::string& path) {
-  std::ofstream out(path);
-  if (!out) throw std::runtime_error("cannot create " + path);
+  std::string part = path + ".part";
+  {
+    std::ofstream out(part);
+    if (!out) throw std::runtime_error("cannot create " + part);
+  }
+  std::filesystem::rename(part, path);
 }
 
 // Applies one command; false for quit.
