@@ -229,6 +229,16 @@ TEST_F(LiveSharedMemory, SimulatorCommandsChangeWhatTheReaderSees) {
   auto tick = client->read_latest(sample);
   ASSERT_TRUE(tick && tick->has_value());
   EXPECT_EQ(**tick, 3);  // the image starts with ticks 1, 2, 3
+  // Tick 3 carries the file's third sample; the descriptors are the file's.
+  std::vector<uint8_t> file = test::read_data("spielberg-short.ibt");
+  const int32_t data_offset = test::get_i32(file, 52);
+  auto third = file.begin() + data_offset + 2 * 1072;
+  EXPECT_TRUE(sample == std::vector<uint8_t>(third, third + 1072));
+  auto vars = client->read_var_headers(*before);
+  ASSERT_TRUE(vars);
+  auto file_vars = parse_var_headers(std::span(file).subspan(static_cast<size_t>(test::get_i32(file, 28))), 276);
+  ASSERT_TRUE(file_vars);
+  EXPECT_EQ(*vars, *file_vars);
 
   std::string text_file = dir.file("session.yaml");
   const std::string new_text = "WeekendInfo:\n TrackName: testtrack\n";
@@ -255,9 +265,10 @@ TEST_F(LiveSharedMemory, SimulatorCommandsChangeWhatTheReaderSees) {
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->numVars, 10);
   EXPECT_EQ(changed->bufLen, 500);
-  auto vars = client->read_var_headers(*changed);
+  vars = client->read_var_headers(*changed);
   ASSERT_TRUE(vars);
-  EXPECT_EQ(vars->size(), 10u);
+  ASSERT_EQ(vars->size(), 10u);
+  EXPECT_EQ((*vars)[9], (*file_vars)[9]);
   tick = client->read_latest(sample);
   ASSERT_TRUE(tick && tick->has_value());
   EXPECT_EQ(**tick, 4);
