@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/debug_text.h"
 #include "sdk/session_info.h"
 #include "sdk/session_rewrite.h"
 #include "sdk/white_space.h"
@@ -15,7 +14,6 @@ namespace revaz::sdk {
 
 namespace {
 
-constexpr size_t kShownScalarBytes = 64;
 constexpr std::string_view kRawMismatch = "data did not match any variant of untagged enum Raw";
 
 // Where in the document the reader is, for messages: WeekendInfo.TrackID, Drivers[3].
@@ -66,8 +64,11 @@ class Reader {
   bool value_error(YamlNodeId at, std::string_view what, std::string_view expected) {
     std::string message = "invalid value: ";
     message += what;
+    // The text passed the number grammar: printable ASCII, only its length needs a bound.
+    const std::string_view number = trim_yaml_blanks(tree_.text(node(at)));
     message += " `";
-    message += shown(trim_yaml_blanks(tree_.text(node(at))));
+    message += number.substr(0, 64);
+    if (number.size() > 64) message += "...";
     message += "`, expected ";
     message += expected;
     return fail(at, std::move(message));
@@ -85,15 +86,6 @@ class Reader {
   }
 
  private:
-  static std::string shown(std::string_view text) {
-    if (text.size() <= kShownScalarBytes) return std::string(text);
-    size_t cut = kShownScalarBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    std::string out(text.substr(0, cut));
-    out += "...";
-    return out;
-  }
-
   std::string describe(YamlNodeId id) const {
     const YamlNode& n = node(id);
     switch (n.kind) {
@@ -110,7 +102,7 @@ class Reader {
       out += ' ';
     }
     out += "string ";
-    out += platform::debug_quote(shown(tree_.text(n)));
+    out += quote_for_message(tree_.text(n));
     return out;
   }
 

@@ -49,6 +49,14 @@ Place place_of(std::string_view text, size_t offset) {
 
 }  // namespace
 
+std::string quote_for_message(std::string_view text) {
+  constexpr size_t kShownBytes = 64;
+  if (text.size() <= kShownBytes) return platform::debug_quote(text);
+  size_t cut = kShownBytes;
+  while (cut > 0 && is_continuation(text[cut])) --cut;
+  return platform::debug_quote(text.substr(0, cut)) + "...";
+}
+
 std::string YamlError::render(std::string_view text) const {
   if (!byte_offset) return message;
   const size_t offset = std::min(*byte_offset, text.size());

@@ -18,4 +18,8 @@ struct YamlError {
   std::string render(std::string_view text) const;
 };
 
+// A text from the input quoted for a message: escaped, and cut after 64 bytes (marked "...") so a
+// hostile megabyte-long key or scalar does not make a megabyte-long message.
+std::string quote_for_message(std::string_view text);
+
 }  // namespace revaz::sdk

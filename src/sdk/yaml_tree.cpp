@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/debug_text.h"
 #include "sdk/yaml_scalar.h"
 
 namespace revaz::sdk {
@@ -70,10 +69,14 @@ struct Parser {
 
 class YamlTreeBuilder {
  public:
-  explicit YamlTreeBuilder(std::string_view text) : text_(text), keys_equal_{this}, keys_hash_{this} {
+  explicit YamlTreeBuilder(std::string_view text) : text_(text) {
+    ascii_ = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Session texts hold about one node per ten bytes.
+    const size_t nodes = text.size() / 8 + 16;
     tree_.strings_.reserve(text.size());
-    tree_.nodes_.reserve(text.size() / 16 + 16);
-    tree_.children_.reserve(text.size() / 16 + 16);
+    tree_.nodes_.reserve(nodes);
+    tree_.children_.reserve(nodes);
+    costs_.reserve(nodes);
   }
 
   platform::Expected<YamlTree, YamlError> run();
@@ -103,8 +106,12 @@ class YamlTreeBuilder {
     }
 
    private:
+    struct Listed {
+      size_t hash;
+      YamlNodeId id;
+    };
     const YamlTreeBuilder* b_;
-    std::vector<YamlNodeId> list_;
+    std::vector<Listed> list_;
     std::unique_ptr<std::unordered_set<YamlNodeId, KeyHash, KeyEqual>> set_;
     bool hashed_ = false;
   };
@@ -156,8 +163,7 @@ class YamlTreeBuilder {
   std::vector<Frame> frames_;          // reused: frames_[0..depth_)
   size_t depth_ = 0;
   std::unordered_map<std::string, YamlNodeId> anchors_;
-  KeyEqual keys_equal_;
-  KeyHash keys_hash_;
+  bool ascii_ = false;
   std::unique_ptr<KeySet> merge_keys_set_;
   std::vector<YamlNodeId> merged_;
   std::vector<YamlNodeId> merge_sources_;
@@ -182,13 +188,14 @@ bool YamlTreeBuilder::KeyEqual::operator()(YamlNodeId a, YamlNodeId c) const {
 bool YamlTreeBuilder::KeySet::insert(YamlNodeId key) {
   if (hashed_) return set_->insert(key).second;
   const KeyEqual equal{b_};
-  for (const YamlNodeId held : list_) {
-    if (equal(held, key)) return false;
+  const size_t hash = KeyHash{b_}(key);
+  for (const Listed& held : list_) {
+    if (held.hash == hash && equal(held.id, key)) return false;
   }
-  list_.push_back(key);
+  list_.push_back(Listed{hash, key});
   if (list_.size() > kListLimit) {
     if (!set_) set_ = std::make_unique<std::unordered_set<YamlNodeId, KeyHash, KeyEqual>>(64, KeyHash{b_}, KeyEqual{b_});
-    set_->insert(list_.begin(), list_.end());
+    for (const Listed& held : list_) set_->insert(held.id);
     list_.clear();
     hashed_ = true;
   }
@@ -198,6 +205,7 @@ bool YamlTreeBuilder::KeySet::insert(YamlNodeId key) {
 // libyaml marks count characters; the tree keeps bytes. Marks mostly move forward, so one cursor
 // walks the text once.
 size_t YamlTreeBuilder::byte_at(size_t char_index) {
+  if (ascii_) return std::min(char_index, text_.size());
   if (char_index < cursor_chars_) cursor_chars_ = cursor_bytes_ = 0;
   while (cursor_chars_ < char_index && cursor_bytes_ < text_.size()) {
     const auto b = static_cast<unsigned char>(text_[cursor_bytes_]);
@@ -255,7 +263,7 @@ bool YamlTreeBuilder::attach(YamlNodeId id, const Cost& cost, YamlError& error) 
   }
   if (!frame.keys) frame.keys = std::make_unique<KeySet>(this);
   if (!frame.keys->insert(id)) {
-    error = fail_at("duplicate entry with key " + platform::debug_quote(tree_.text(key)), tree_.nodes_[id].byte_offset);
+    error = fail_at("duplicate entry with key " + quote_for_message(tree_.text(key)), tree_.nodes_[id].byte_offset);
     return false;
   }
   return true;
@@ -424,14 +432,14 @@ bool YamlTreeBuilder::handle(const yaml_event_t& e, YamlError& error) {
       const std::string_view name = c_text(e.data.alias.anchor);
       const auto found = anchors_.find(std::string(name));
       if (found == anchors_.end()) {
-        error = fail_at("unknown anchor " + platform::debug_quote(name), offset);
+        error = fail_at("unknown anchor " + quote_for_message(name), offset);
         return false;
       }
       const YamlNodeId target = found->second;
       Cost& target_cost = costs_[target];
       ++target_cost.alias_uses;
       if (aliases_ >= YamlLimits::kAliasesBeforePerAnchorBound && target_cost.alias_uses > YamlLimits::kAliasesPerAnchor) {
-        error = fail_at("anchor " + platform::debug_quote(name) + " aliased more than " +
+        error = fail_at("anchor " + quote_for_message(name) + " aliased more than " +
                             std::to_string(YamlLimits::kAliasesPerAnchor) + " times",
                         offset);
         return false;

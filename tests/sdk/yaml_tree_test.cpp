@@ -74,6 +74,12 @@ TEST(YamlTree, RepeatedKeys) {
   for (const auto& c : cases) check(c);
 }
 
+TEST(YamlTree, LongKeysAreCutInMessages) {
+  const std::string key(100, 'k');
+  EXPECT_EQ(parse_dump(key + ": 1\n" + key + ": 2\n"),
+            "error: duplicate entry with key \"" + std::string(64, 'k') + "\"...");
+}
+
 TEST(YamlTree, RepeatedKeyInALargeMapping) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
