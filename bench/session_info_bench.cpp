@@ -3,26 +3,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "sdk/sdk_header.h"
 #include "sdk/session_info.h"
+#include "sdk/session_text.h"
 
 namespace {
 
 std::string session_text_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 24) return {};
-  int32_t len = 0, offset = 0;
-  std::memcpy(&len, bytes.data() + 16, 4);
-  std::memcpy(&offset, bytes.data() + 20, 4);
-  if (len < 0 || offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(len) > bytes.size()) return {};
-  std::string text(bytes.data() + offset, static_cast<size_t>(len));
-  return text.substr(0, text.find('\0'));
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto header = revaz::sdk::SdkHeader::parse(bytes);
+  if (!header) return {};
+  const auto offset = static_cast<uint64_t>(header->sessionInfoOffset);
+  const auto len = static_cast<uint64_t>(header->sessionInfoLen);
+  if (offset + len > bytes.size()) return {};
+  return revaz::sdk::decode_session_text(std::span<const uint8_t>(bytes).subspan(offset, len));
 }
 
 // Repeats the block of lines [begin, end) of text count times, each copy with its first

@@ -1,10 +1,11 @@
 // The session-info texts of real simulator files parse, and give the values they hold.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "sdk/sdk_header.h"
 #include "sdk/session_info.h"
+#include "sdk/session_text.h"
 #include "support/test_data.h"
 
 namespace revaz::sdk {
@@ -15,18 +16,21 @@ std::string text_file(const std::string& name) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The session-info area of a telemetry file or memory image: length and offset are the header's
-// int32 fields at bytes 16 and 20; the text ends at the first zero byte.
+// The session-info area of a telemetry file or memory image, as its header places it, decoded.
 std::string session_area(const std::string& name) {
   const auto bytes = test::read_data(name);
-  int32_t len = 0, offset = 0;
-  std::memcpy(&len, bytes.data() + 16, 4);
-  std::memcpy(&offset, bytes.data() + 20, 4);
-  EXPECT_GE(len, 0);
-  EXPECT_GE(offset, 0);
-  EXPECT_LE(static_cast<size_t>(offset) + static_cast<size_t>(len), bytes.size());
-  std::string text(reinterpret_cast<const char*>(bytes.data()) + offset, static_cast<size_t>(len));
-  return text.substr(0, text.find('\0'));
+  const auto header = SdkHeader::parse(bytes);
+  if (!header) {
+    ADD_FAILURE() << name << ": " << header.error().message();
+    return {};
+  }
+  const uint64_t offset = static_cast<uint64_t>(header->sessionInfoOffset);
+  const uint64_t len = static_cast<uint64_t>(header->sessionInfoLen);
+  if (offset + len > bytes.size()) {
+    ADD_FAILURE() << name << ": session area beyond the file";
+    return {};
+  }
+  return decode_session_text(std::span<const uint8_t>(bytes).subspan(offset, len));
 }
 
 SessionInfo parse_ok(const std::string& text) {
