@@ -101,7 +101,9 @@ class YamlTreeBuilder {
     bool insert(YamlNodeId key);
     void clear() {
       list_.clear();
-      if (set_) set_->clear();
+      // Dropped rather than cleared: clearing costs the bucket count, and a set grown for one
+      // huge mapping would charge it again to every small mapping after it.
+      if (hashed_) set_.reset();
       hashed_ = false;
     }
 
@@ -194,7 +196,7 @@ bool YamlTreeBuilder::KeySet::insert(YamlNodeId key) {
   }
   list_.push_back(Listed{hash, key});
   if (list_.size() > kListLimit) {
-    if (!set_) set_ = std::make_unique<std::unordered_set<YamlNodeId, KeyHash, KeyEqual>>(64, KeyHash{b_}, KeyEqual{b_});
+    set_ = std::make_unique<std::unordered_set<YamlNodeId, KeyHash, KeyEqual>>(64, KeyHash{b_}, KeyEqual{b_});
     for (const Listed& held : list_) set_->insert(held.id);
     list_.clear();
     hashed_ = true;

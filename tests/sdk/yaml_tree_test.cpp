@@ -87,6 +87,23 @@ TEST(YamlTree, RepeatedKeyInALargeMapping) {
   EXPECT_EQ(parse_dump(text + "'k150': again\n"), "error: duplicate entry with key \"k150\"");
 }
 
+// A huge mapping followed by many small ones at the same depth: the key checks of the small ones
+// must not pay again for the large one (near two seconds here, when they did).
+TEST(YamlTree, KeyChecksStayLinearAfterAHugeMapping) {
+  std::string text = "- {";
+  for (int i = 0; i < 60000; ++i) text += (i ? ",k" : "k") + std::to_string(i) + ": 0";
+  text += "}\n";
+  for (int i = 0; i < 125000; ++i) text += "- {}\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(YamlTree::parse(text).has_value());
+#ifdef __SANITIZE_ADDRESS__
+  constexpr long kBoundMs = 3000;  // the sanitizers slow the linear work too; release holds the line
+#else
+  constexpr long kBoundMs = 1000;
+#endif
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(), kBoundMs);
+}
+
 TEST(YamlTree, MergeKeys) {
   const Case cases[] = {
       {"b: &b {x: 1, y: 2}\nm:\n  <<: *b\n  y: 3\n", "{b: {x: 1, y: 2}, m: {y: 3, x: 1}}"},
