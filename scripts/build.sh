@@ -14,7 +14,8 @@ case $flavour in
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DREVAZ_SANITIZE=ON) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DREVAZ_FUZZ=ON -DREVAZ_TESTS=OFF
                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  windows) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake") ;;
+  windows) args=(-DCMAKE_BUILD_TYPE=Release -DREVAZ_BENCH=OFF
+                 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake") ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 if [ ! -f "$dir/build.ninja" ]; then

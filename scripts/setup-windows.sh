@@ -61,7 +61,9 @@ Dir::Cache "$apt_dir/cache";
 APT::Sandbox::User "root";
 EOF
 export APT_CONFIG=$apt_dir/apt.conf
-apt-get update -qq
+# A third-party source may serve no source indexes; only Debian's are needed below, and
+# apt-get source says so if they are missing.
+apt-get update -qq || echo "setup: some source indexes could not be fetched"
 # The release's own versions: the newest version may sit in an archive that serves no sources.
 (cd "$deps/src" && apt-get source -qq libzstd/bookworm libyaml/bookworm >/dev/null)
 zstd_src=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'libzstd-*' | head -1)
