@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,18 +43,14 @@ TEST(File, OpenReadLetsOthersReadWriteAndDelete) {
   test::TempDir dir;
   const std::string path = dir.file("telemetry.ibt");
   const auto fixture = test::read_data(kFixture);
-  test::write_file(path, std::string(fixture.begin(), fixture.end()));
+  test::write_file(path, fixture);
 
   auto file = File::open_read(path);
   ASSERT_TRUE(file) << file.error().text();
   auto second = File::open_read(path);
   EXPECT_TRUE(second) << second.error().text();
 
-  {
-    std::ofstream writer(fs_path(path), std::ios::binary | std::ios::app);
-    ASSERT_TRUE(writer.is_open()) << "a writer could not open the file";
-    writer << "tail";
-  }
+  test::append_file(path, bytes_of("tail"));  // throws if a writer cannot open it
   auto size = file->size();
   ASSERT_TRUE(size) << size.error().text();
   EXPECT_EQ(*size, fixture.size() + 4) << "size() must ask the handle, which sees the growth";
@@ -92,7 +87,7 @@ TEST(File, SizeFollowsGrowthThroughTheHandle) {
 TEST(File, CreateNewNeverReplacesAFile) {
   test::TempDir dir;
   const std::string path = dir.file("report.html");
-  test::write_file(path, "keep me");
+  test::write_file(path, bytes_of("keep me"));
 
   auto created = File::create_new(path);
   ASSERT_FALSE(created);
@@ -126,7 +121,7 @@ TEST(File, MissingFilesAndFoldersAreNotFound) {
 TEST(File, ReadExactFailsWhenTheFileEndsFirst) {
   test::TempDir dir;
   const std::string path = dir.file("short.bin");
-  test::write_file(path, "0123456789");
+  test::write_file(path, bytes_of("0123456789"));
   auto file = File::open_read(path);
   ASSERT_TRUE(file) << file.error().text();
 

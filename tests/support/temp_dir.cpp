@@ -1,45 +1,53 @@
 #include "support/temp_dir.h"
 
-#include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace revaz::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-fs::path from_utf8(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-}  // namespace
-
 TempDir::TempDir() {
-  // Test processes run in parallel (and the same test in several builds): a random name keeps
-  // them apart, and create_directory refuses a folder that is already there.
-  std::random_device random;
-  const fs::path base = fs::temp_directory_path();
+  static std::atomic<uint64_t> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = base / ("re-vaz-test-" + std::to_string(random()));
+    auto candidate = fs::temp_directory_path() /
+                     ("revaz-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     if (fs::create_directory(candidate)) {
-      const std::u8string utf8 = candidate.generic_u8string();
-      path_.assign(utf8.begin(), utf8.end());
+      path_ = candidate;
       return;
     }
   }
-  throw std::runtime_error("no free temporary folder name");
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  fs::remove_all(from_utf8(path_), ignored);
+  fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+  const auto text = (path_ / name).u8string();
+  return std::string(text.begin(), text.end());
+}
 
-void write_file(const std::string& path, const std::string& contents) {
-  std::ofstream out(from_utf8(path), std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+namespace {
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::ios::openmode mode) {
+  std::ofstream out(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary | mode);
+  if (!out) throw std::runtime_error("cannot open " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+}  // namespace
+
+void write_file(const std::string& path, std::span<const uint8_t> bytes) {
+  write_bytes(path, bytes, std::ios::trunc);
+}
+
+void append_file(const std::string& path, std::span<const uint8_t> bytes) {
+  write_bytes(path, bytes, std::ios::app);
 }
 
 }  // namespace revaz::test

@@ -1,6 +1,10 @@
-// A fresh, empty folder for one test, removed with everything in it when the test ends.
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// test ends, and small helpers to write test files into it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 
 namespace revaz::test {
@@ -12,15 +16,17 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The folder's path, and the path of a file in it, as UTF-8 text.
-  const std::string& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
+  // The path of a file named name inside the folder, as UTF-8 text.
   std::string file(const std::string& name) const;
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
-// Writes (creating or replacing) a whole file.
-void write_file(const std::string& path, const std::string& contents);
+// Replaces the file's contents with bytes.
+void write_file(const std::string& path, std::span<const uint8_t> bytes);
+// Adds bytes at the end of the file (creating it when missing) and closes it.
+void append_file(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace revaz::test
