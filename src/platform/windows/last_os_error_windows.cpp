@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/last_os_error.h"
+#include "platform/windows/wide_text.h"
 
 namespace revaz::platform {
 
@@ -17,12 +18,9 @@ std::string system_message(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string out;
   if (len != 0 && buffer != nullptr) {
-    while (len > 0 && (buffer[len - 1] == L'\r' || buffer[len - 1] == L'\n')) --len;
-    int n = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      out.resize(static_cast<size_t>(n));
-      WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(len), out.data(), n, nullptr, nullptr);
-    }
+    std::wstring_view message(buffer, len);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.remove_suffix(1);
+    out = wide_to_utf8(message);
   }
   if (buffer != nullptr) LocalFree(buffer);
   return out;

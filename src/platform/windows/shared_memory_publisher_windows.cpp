@@ -4,14 +4,14 @@
 
 #include "platform/last_os_error.h"
 #include "platform/shared_memory_publisher.h"
+#include "platform/windows/wide_text.h"
 
 namespace revaz::platform {
 
 namespace {
 
 std::wstring wide_name(std::string_view prefix, std::string_view name) {
-  std::string full = system_object_name(prefix, name);
-  return std::wstring(full.begin(), full.end());
+  return utf8_to_wide(system_object_name(prefix, name));
 }
 
 HANDLE handle_of(OsHandle h) { return reinterpret_cast<HANDLE>(h); }
