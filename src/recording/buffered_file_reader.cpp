@@ -20,6 +20,7 @@ platform::Expected<void, platform::IoError> BufferedFileReader::read_direct(uint
 }
 
 platform::Expected<void, platform::IoError> BufferedFileReader::read_exact_at(uint64_t offset, std::span<uint8_t> out) {
+  if (out.empty()) return {};  // an empty payload: nothing to read (and no buffer to copy into)
   // Whatever part of the request the buffer already holds.
   if (offset >= buffer_offset_ && offset - buffer_offset_ < buffered_) {
     const size_t at = static_cast<size_t>(offset - buffer_offset_);

@@ -192,6 +192,26 @@ TEST(TlrcReader, ReplaysOneRecordAtATime) {
   }
 }
 
+TEST(TlrcReader, EmptyPayloadsAreReadAndJudgedByTheirDecoder) {
+  test::ScratchDir dir;
+  auto reader = test::open_bytes(dir, FileBuilder().meta().layout(2).record(3, {}).record(4, {}).bytes);
+  ASSERT_TRUE(reader.has_value() == false);
+  EXPECT_EQ(reader.error().message(), "invalid tlrc file: short chunk");  // the index is rebuilt by decoding
+
+  FileBuilder b;
+  b.meta().layout(2).record(3, {}).record(4, {});
+  b.index({{b.offsets[3], 0, 0}}).trailer();
+  auto finished = test::open_bytes(dir, b.bytes);
+  ASSERT_TRUE(finished) << finished.error().message();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    auto next = finished->next_event();
+    seen.push_back(!next ? next.error().message() : next->has_value() ? "event" : "end");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"event", "invalid tlrc file: short session record",
+                                            "invalid tlrc file: short chunk", "end"}));
+}
+
 TEST(TlrcReader, EventsOutliveTheReader) {
   test::ScratchDir dir;
   std::vector<StreamEvent> kept;
