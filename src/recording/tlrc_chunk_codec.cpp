@@ -75,7 +75,9 @@ ByteBlock DecodedChunk::sample(size_t k) const {
   return body_.slice(static_cast<size_t>(8 + k * (frame_size_ + 4)), static_cast<size_t>(frame_size_));
 }
 
-RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64_t frame_size) {
+namespace {
+
+RecordResult<DecodedChunk> decode_with(ZSTD_DCtx* ctx, std::span<const uint8_t> payload, uint64_t frame_size) {
   if (payload.size() < 4) return platform::unexpected(invalid("short chunk"));
   const uint64_t claimed = platform::load_le<uint32_t>(payload.data());
   const uint64_t limit = max_chunk_body(frame_size);
@@ -89,7 +91,9 @@ RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64
   // Not zeroed first: the decompressor writes every byte it reports.
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(*capacity)]);
   if (!buffer) return platform::unexpected(zstd_error(ZSTD_getErrorString(ZSTD_error_memory_allocation)));
-  const size_t body_len = ZSTD_decompress(buffer.get(), static_cast<size_t>(*capacity), src.data(), src.size());
+  const size_t body_len =
+      ctx != nullptr ? ZSTD_decompressDCtx(ctx, buffer.get(), static_cast<size_t>(*capacity), src.data(), src.size())
+                     : ZSTD_decompress(buffer.get(), static_cast<size_t>(*capacity), src.data(), src.size());
   if (ZSTD_isError(body_len)) return platform::unexpected(zstd_error(ZSTD_getErrorName(body_len)));
 
   if (body_len < 4) return platform::unexpected(invalid("empty chunk"));
@@ -111,6 +115,20 @@ RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64
     xor_bytes(cur, cur, cur - stride, f);
   }
   return DecodedChunk(ByteBlock::adopt(std::move(buffer), body_len), frame_size, count);
+}
+
+}  // namespace
+
+RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64_t frame_size) {
+  return decode_with(nullptr, payload, frame_size);
+}
+
+void ChunkDecompressor::FreeContext::operator()(ZSTD_DCtx_s* ctx) const { ZSTD_freeDCtx(ctx); }
+
+ChunkDecompressor::ChunkDecompressor() : ctx_(ZSTD_createDCtx()) {}
+
+RecordResult<DecodedChunk> ChunkDecompressor::decode(std::span<const uint8_t> payload, uint64_t frame_size) {
+  return decode_with(ctx_.get(), payload, frame_size);
 }
 
 }  // namespace revaz::recording

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "recording/byte_block.h"
 #include "recording/record_error.h"
+
+struct ZSTD_DCtx_s;
 
 namespace revaz::recording {
 
@@ -52,5 +55,19 @@ class DecodedChunk {
 // The size the chunk claims is not trusted for allocation: the buffer is no larger than what the
 // compressed frames can produce.
 RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64_t frame_size);
+
+// decode_chunk with one decompression context kept from chunk to chunk: setting a context up
+// for every chunk costs about a quarter of a replay's time. Results are the same.
+class ChunkDecompressor {
+ public:
+  ChunkDecompressor();
+  RecordResult<DecodedChunk> decode(std::span<const uint8_t> payload, uint64_t frame_size);
+
+ private:
+  struct FreeContext {
+    void operator()(ZSTD_DCtx_s* ctx) const;
+  };
+  std::unique_ptr<ZSTD_DCtx_s, FreeContext> ctx_;  // null if it could not be made: one per call then
+};
 
 }  // namespace revaz::recording

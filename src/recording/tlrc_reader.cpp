@@ -140,7 +140,7 @@ RecordResult<std::vector<ChunkIndexEntry>> TlrcReader::build_index() {
       if (!frame_size) return platform::unexpected(invalid("chunk before layout"));
       auto payload = read_record(records_[i].offset);
       if (!payload) return platform::unexpected(std::move(payload).error());
-      auto chunk = decode_chunk(*payload, *frame_size);
+      auto chunk = decompressor_.decode(*payload, *frame_size);
       if (!chunk) return platform::unexpected(std::move(chunk).error());
       if (chunk->size() > 0) index.push_back(ChunkIndexEntry{i, chunk->tick(0), chunk->tick(chunk->size() - 1)});
     }
@@ -172,7 +172,7 @@ RecordResult<void> TlrcReader::replay(const RecordEntry& record) {
       if (!layout_) return platform::unexpected(invalid("chunk before layout"));
       auto payload = read_record(record.offset);
       if (!payload) return platform::unexpected(std::move(payload).error());
-      auto chunk = decode_chunk(*payload, layout_->sample_len());
+      auto chunk = decompressor_.decode(*payload, layout_->sample_len());
       if (!chunk) return platform::unexpected(std::move(chunk).error());
       for (uint32_t k = 0; k < chunk->size(); ++k) pending_.push_back(StreamEvent::frame(chunk->sample(k), chunk->tick(k)));
       return {};

@@ -12,6 +12,7 @@
 #include "recording/buffered_file_reader.h"
 #include "recording/record_error.h"
 #include "recording/stream_event.h"
+#include "recording/tlrc_chunk_codec.h"
 #include "recording/tlrc_format.h"
 #include "recording/tlrc_meta.h"
 
@@ -66,6 +67,7 @@ class TlrcReader {
   sdk::SharedLayout layout_;
   uint64_t limit_ = 0;             // end of the records: the file size, less the trailer
   std::vector<uint8_t> payload_;   // the last record read, reused
+  ChunkDecompressor decompressor_;
 };
 
 }  // namespace revaz::recording

@@ -59,6 +59,17 @@ Bytes payload_without_size(uint32_t claimed, const Bytes& body) {
   return payload;
 }
 
+Bytes legacy_payload() {
+  const Bytes body = body_of(1, {{0xAB, 0xCD}}, 7);
+  Bytes payload;
+  put_u32(payload, 10);
+  const Bytes head = {0x27, 0xB5, 0x2F, 0xFD, 0x20, 10, 0x40, 0x00, 10};
+  payload.insert(payload.end(), head.begin(), head.end());
+  payload.insert(payload.end(), body.begin(), body.end());
+  for (uint8_t b : {0xC0, 0x00, 0x00}) payload.push_back(b);
+  return payload;
+}
+
 Bytes sample_bytes(const ByteBlock& b) { return Bytes(b.bytes().begin(), b.bytes().end()); }
 
 TEST(TlrcChunkCodec, DecodesDeltasBackIntoSamples) {
@@ -183,20 +194,40 @@ TEST(TlrcChunkCodec, LargeClaimOnATinyPayloadDecodes) {
 
 TEST(TlrcChunkCodec, AcceptsALegacyFrame) {
   // A version 0.7 frame with one raw block: magic, frame header (single segment, 1-byte content
-  // size), block header (raw, length), the bytes, end block.
-  const Bytes body = body_of(1, {{0xAB, 0xCD}}, 7);
-  ASSERT_EQ(body.size(), 10u);
-  Bytes payload;
-  put_u32(payload, 10);
-  const Bytes head = {0x27, 0xB5, 0x2F, 0xFD, 0x20, 10, 0x40, 0x00, 10};
-  payload.insert(payload.end(), head.begin(), head.end());
-  payload.insert(payload.end(), body.begin(), body.end());
-  for (uint8_t b : {0xC0, 0x00, 0x00}) payload.push_back(b);
-  auto chunk = decode_chunk(payload, 2);
+  // size), block header (raw, length), the 10 body bytes, end block.
+  auto chunk = decode_chunk(legacy_payload(), 2);
   ASSERT_TRUE(chunk) << chunk.error().message();
   ASSERT_EQ(chunk->size(), 1u);
   EXPECT_EQ(chunk->tick(0), 7u);
   EXPECT_EQ(sample_bytes(chunk->sample(0)), (Bytes{0xAB, 0xCD}));
+}
+
+TEST(TlrcChunkCodec, ReusedContextGivesTheSameResults) {
+  // A context that just failed on a bad frame must decode the next chunk as a fresh one would.
+  const Bytes body = body_of(3, {{1, 2, 3, 4}, {0, 0, 0, 0}, {0, 0, 0, 1}});
+  Bytes truncated = payload_of(body);
+  truncated.resize(truncated.size() - 2);
+  const std::vector<std::pair<Bytes, uint64_t>> sequence = {
+      {payload_of(body), 4},        {Bytes{20, 0, 0, 0, 1, 2, 3, 4, 5, 6}, 4}, {payload_of(body), 4},
+      {truncated, 4},               {legacy_payload(), 2},                     {payload_without_size(28, body), 4},
+      {payload_of(19, body), 4},    {payload_of(body), 4},
+  };
+  ChunkDecompressor reused;
+  for (size_t i = 0; i < sequence.size(); ++i) {
+    const auto& [payload, f] = sequence[i];
+    auto fresh = decode_chunk(payload, f);
+    auto again = reused.decode(payload, f);
+    ASSERT_EQ(fresh.has_value(), again.has_value()) << i;
+    if (!fresh) {
+      EXPECT_EQ(fresh.error().message(), again.error().message()) << i;
+      continue;
+    }
+    ASSERT_EQ(fresh->size(), again->size()) << i;
+    for (uint32_t k = 0; k < fresh->size(); ++k) {
+      EXPECT_EQ(fresh->tick(k), again->tick(k)) << i;
+      EXPECT_EQ(sample_bytes(fresh->sample(k)), sample_bytes(again->sample(k))) << i;
+    }
+  }
 }
 
 TEST(TlrcChunkCodec, SamplesOutliveTheChunk) {
