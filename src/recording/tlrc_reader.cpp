@@ -185,11 +185,9 @@ RecordResult<void> TlrcReader::replay(const RecordEntry& record) {
 
 NextEvent TlrcReader::next_event() {
   for (;;) {
-    if (!pending_.empty()) {
-      NextEvent next(std::optional<StreamEvent>(std::move(pending_.front())));
-      pending_.pop_front();
-      return next;
-    }
+    if (pending_head_ < pending_.size()) return NextEvent(std::optional<StreamEvent>(std::move(pending_[pending_head_++])));
+    pending_.clear();
+    pending_head_ = 0;
     if (cursor_ >= records_.size()) return std::optional<StreamEvent>();
     const RecordEntry record = records_[cursor_++];
     if (auto r = replay(record); !r) return platform::unexpected(std::move(r).error());

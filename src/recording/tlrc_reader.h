@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -62,7 +61,10 @@ class TlrcReader {
   Meta meta_;
   std::vector<RecordEntry> records_;
   std::vector<ChunkIndexEntry> chunk_index_;
-  std::deque<StreamEvent> pending_;
+  // Events decoded but not yet handed out: pending_[pending_head_..]. Only refilled once empty,
+  // so its storage is reused from record to record.
+  std::vector<StreamEvent> pending_;
+  size_t pending_head_ = 0;
   size_t cursor_ = 0;
   sdk::SharedLayout layout_;
   uint64_t limit_ = 0;             // end of the records: the file size, less the trailer
