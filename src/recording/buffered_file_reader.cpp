@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recording/read_exact_at.h"
+
 namespace revaz::recording {
 
 BufferedFileReader::BufferedFileReader(platform::File file, size_t capacity)
     : file_(std::move(file)), buffer_(std::max<size_t>(capacity, 1)) {}
-
-platform::Expected<void, platform::IoError> BufferedFileReader::read_direct(uint64_t offset, std::span<uint8_t> out) {
-  while (!out.empty()) {
-    auto n = file_.read_at(offset, out);
-    if (!n) return platform::unexpected(std::move(n).error());
-    if (*n == 0) return platform::unexpected(platform::unexpected_eof());
-    offset += *n;
-    out = out.subspan(*n);
-  }
-  return {};
-}
 
 platform::Expected<void, platform::IoError> BufferedFileReader::read_exact_at(uint64_t offset, std::span<uint8_t> out) {
   if (out.empty()) return {};  // an empty payload: nothing to read (and no buffer to copy into)
@@ -30,7 +21,7 @@ platform::Expected<void, platform::IoError> BufferedFileReader::read_exact_at(ui
     out = out.subspan(n);
   }
   if (out.empty()) return {};
-  if (out.size() >= buffer_.size()) return read_direct(offset, out);
+  if (out.size() >= buffer_.size()) return recording::read_exact_at(file_, offset, out);
 
   // Refill from the offset; the file may end before the buffer is full.
   buffered_ = 0;

@@ -24,8 +24,6 @@ class BufferedFileReader {
   platform::Expected<uint64_t, platform::IoError> size() const { return file_.size(); }
 
  private:
-  platform::Expected<void, platform::IoError> read_direct(uint64_t offset, std::span<uint8_t> out);
-
   platform::File file_;
   std::vector<uint8_t> buffer_;  // the bytes at [buffer_offset_, buffer_offset_ + buffered_)
   uint64_t buffer_offset_ = 0;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "support/test_data.h"
 
 namespace revaz::recording {
@@ -14,7 +14,7 @@ namespace {
 uint64_t size_on_disk(const std::string& path) { return std::filesystem::file_size(path); }
 
 TEST(BufferedFileWriter, BuffersWhatFitsAndWritesLargeWritesStraightThrough) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const std::string path = dir.file("out.bin");
   auto file = platform::File::create_new(path);
   ASSERT_TRUE(file);
@@ -54,8 +54,9 @@ TEST(BufferedFileWriter, BuffersWhatFitsAndWritesLargeWritesStraightThrough) {
 }
 
 TEST(BufferedFileWriter, NeverOverwritesAnExistingFile) {
-  test::ScratchDir dir;
-  const std::string path = dir.write("taken.tlrc", std::vector<uint8_t>{1, 2, 3});
+  test::TempDir dir;
+  const std::string path = dir.file("taken.tlrc");
+  test::write_file(path, std::vector<uint8_t>{1, 2, 3});
   auto file = platform::File::create_new(path);
   ASSERT_FALSE(file);
   EXPECT_TRUE(file.error().already_exists());

@@ -10,7 +10,7 @@
 #include "recording/tlrc_chunk_codec.h"
 #include "recording/tlrc_index.h"
 #include "recording/tlrc_layout_record.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "support/tlrc_files.h"
 
 namespace revaz::recording {
@@ -77,13 +77,13 @@ struct FileBuilder {
   }
 };
 
-std::string open_error(const test::ScratchDir& dir, const Bytes& file) {
+std::string open_error(const test::TempDir& dir, const Bytes& file) {
   auto r = test::open_bytes(dir, file);
   return r ? std::string("opened") : r.error().message();
 }
 
 TEST(TlrcReader, RefusesFilesThatAreNotRecordings) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   Bytes v2 = FileBuilder().meta().bytes;
   v2[4] = 2;
   Bytes bad_magic = FileBuilder().meta().bytes;
@@ -118,7 +118,7 @@ TEST(TlrcReader, RefusesFilesThatAreNotRecordings) {
 }
 
 TEST(TlrcReader, OpensFromTheIndexRecordWithoutDecodingChunks) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   // The chunk cannot be decoded (no layout before it) and the Index says so nothing: a finished
   // file opens from its Index alone.
   FileBuilder b;
@@ -137,7 +137,7 @@ TEST(TlrcReader, OpensFromTheIndexRecordWithoutDecodingChunks) {
 }
 
 TEST(TlrcReader, RebuildsTheIndexWhenItsCountDiffers) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(2).chunk(2, 10, 5).chunk(2, 20, 0).chunk(2, 30, 2);
   b.index({{0, 1, 1}}).trailer();  // one entry for three chunks
@@ -148,7 +148,7 @@ TEST(TlrcReader, RebuildsTheIndexWhenItsCountDiffers) {
 }
 
 TEST(TlrcReader, OnlyTheLastIndexRecordCounts) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(2).record(5, Bytes{9}).chunk(2, 10, 1);
   b.index({{0, 5, 6}}).trailer();
@@ -161,7 +161,7 @@ TEST(TlrcReader, OnlyTheLastIndexRecordCounts) {
 }
 
 TEST(TlrcReader, ReplaysOneRecordAtATime) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(3).record(3, Bytes{5, 0, 0, 0, 'a'}).chunk(3, 100, 60).record(3, Bytes{6, 0, 0, 0}).chunk(3, 160, 2);
   auto reader = test::open_bytes(dir, b.bytes);
@@ -193,7 +193,7 @@ TEST(TlrcReader, ReplaysOneRecordAtATime) {
 }
 
 TEST(TlrcReader, EmptyPayloadsAreReadAndJudgedByTheirDecoder) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   auto reader = test::open_bytes(dir, FileBuilder().meta().layout(2).record(3, {}).record(4, {}).bytes);
   ASSERT_TRUE(reader.has_value() == false);
   EXPECT_EQ(reader.error().message(), "invalid tlrc file: short chunk");  // the index is rebuilt by decoding
@@ -213,7 +213,7 @@ TEST(TlrcReader, EmptyPayloadsAreReadAndJudgedByTheirDecoder) {
 }
 
 TEST(TlrcReader, EventsOutliveTheReader) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   std::vector<StreamEvent> kept;
   {
     auto reader = test::open_bytes(dir, FileBuilder().meta().layout(5).chunk(5, 1, 3).bytes);
@@ -226,7 +226,7 @@ TEST(TlrcReader, EventsOutliveTheReader) {
 }
 
 TEST(TlrcReader, AfterAFailedRecordReplayGoesOnWithTheLastGoodLayout) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(2).chunk(2, 1, 1).layout(3).chunk(2, 2, 1).record(3, Bytes{1, 0}).chunk(2, 3, 1);
   b.index({{b.offsets[2], 1, 1}, {b.offsets[4], 2, 2}, {b.offsets[6], 3, 3}}).trailer();
@@ -262,7 +262,7 @@ TEST(TlrcReader, AfterAFailedRecordReplayGoesOnWithTheLastGoodLayout) {
 }
 
 TEST(TlrcReader, TrailerDecidesWhereRecordsEnd) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(2).chunk(2, 1, 4);
   // 16 bytes that end in the trailer's tag but point nowhere: still not scanned as records (as
@@ -281,7 +281,7 @@ TEST(TlrcReader, TrailerDecidesWhereRecordsEnd) {
 }
 
 TEST(TlrcReader, FinishedFileWithItsTrailerCutShortStillOpens) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   FileBuilder b;
   b.meta().layout(2).chunk(2, 1, 4);
   // An index offset whose low byte is a valid kind, so that a cut trailer would look like the

@@ -8,7 +8,7 @@
 
 #include "platform/little_endian.h"
 #include "support/ibt_fixture.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "support/tlrc_files.h"
 
 namespace revaz::recording {
@@ -27,7 +27,7 @@ TEST(TlrcRoundTrip, EverySampleOfARealFileComesBackUnchanged) {
   const auto& f = spielberg();
   ASSERT_EQ(f.samples.size(), 390u);
   ASSERT_EQ(f.layout->sample_len(), 1072u);
-  test::ScratchDir dir;
+  test::TempDir dir;
   const auto events = f.events();
   const Bytes file = test::write_recording(dir, "spielberg.tlrc", events);
 
@@ -70,7 +70,7 @@ TEST(TlrcRoundTrip, EverySampleOfARealFileComesBackUnchanged) {
 }
 
 TEST(TlrcRoundTrip, IndexIsTheSameWithOrWithoutTrailerAndIndexRecord) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const auto events = spielberg().events();
   // 390 samples in chunks of 65: a writer dropped without finishing leaves no open chunk behind.
   const Bytes finished = test::write_recording(dir, "finished.tlrc", events, 65);
@@ -111,7 +111,7 @@ const SmallRecording& small_recording() {
     auto events = sub.events();
     auto changed = std::make_shared<const std::string>(sub.session_text + "Changed: 1\n");
     events.insert(events.begin() + 2 + 50, StreamEvent::session_info(sub.session_update + 1, changed));
-    test::ScratchDir dir;
+    test::TempDir dir;
     s.finished = test::write_recording(dir, "f.tlrc", events, 20);
     s.unfinished = test::write_recording(dir, "u.tlrc", events, 20, /*finish=*/false);
     auto reader = test::open_bytes(dir, s.finished);
@@ -150,7 +150,7 @@ TEST(TlrcRoundTrip, EveryCutOfAnUnfinishedFileReadsAsAPrefix) {
   const auto& rec = small_recording();
   const Bytes& file = rec.unfinished;
   ASSERT_LT(file.size(), 8u * 1024) << "keep this recording small: every cut is opened";
-  test::ScratchDir dir;
+  test::TempDir dir;
   // One file grown a byte at a time: rewriting a file thousands of times is slow on some file
   // systems.
   const std::string path = dir.file("cut.tlrc");
@@ -188,11 +188,12 @@ TEST(TlrcRoundTrip, EveryCutOfAnUnfinishedFileReadsAsAPrefix) {
 
 TEST(TlrcRoundTrip, AFlippedBitInAnyRecordIsACheckumErrorAtThatRecord) {
   const auto& rec = small_recording();
-  test::ScratchDir dir;
+  test::TempDir dir;
   for (const bool finished : {true, false}) {
     const Bytes& file = finished ? rec.finished : rec.unfinished;
     // One file changed in place and restored after each case.
-    const std::string path = dir.write(finished ? "f.tlrc" : "u.tlrc", file);
+    const std::string path = dir.file(finished ? "f.tlrc" : "u.tlrc");
+    test::write_file(path, file);
     std::fstream edit(path, std::ios::binary | std::ios::in | std::ios::out);
     for (size_t r = 0; r < rec.records.size(); ++r) {
       const RecordEntry& entry = rec.records[r];

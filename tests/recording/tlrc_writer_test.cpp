@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/tlrc_files.h"
 
@@ -80,7 +80,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST(TlrcWriter, GoldenBytesOfATinyRecording) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const StreamEvent events[] = {StreamEvent::layout(speed_layout()), session(3, "WeekendInfo:\n TrackName: spielberg\n"),
                                 frame({1, 2, 3, 4}, 100), frame({1, 2, 3, 5}, 101)};
   const Bytes file = test::write_recording(dir, "tiny.tlrc", events);
@@ -126,7 +126,7 @@ TEST(TlrcWriter, GoldenBytesOfATinyRecording) {
 }
 
 TEST(TlrcWriter, EmptyRecordingEndsWithAnEmptyIndex) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const StreamEvent events[] = {StreamEvent::layout(speed_layout()), session(1, "")};
   const Bytes file = test::write_recording(dir, "empty.tlrc", events);
   const auto recs = walk_finished(file);
@@ -143,7 +143,7 @@ TEST(TlrcWriter, EmptyRecordingEndsWithAnEmptyIndex) {
 
 class WriterFixture : public ::testing::Test {
  protected:
-  test::ScratchDir dir;
+  test::TempDir dir;
   std::string path = dir.file("rec.tlrc");
 
   TlrcWriter make(uint32_t frames_per_chunk = 60) {
@@ -216,7 +216,7 @@ TEST_F(WriterFixture, SamplesPerChunkAreClamped) {
   };
   const Case cases[] = {{0, 1}, {1, 1}, {60, 60}, {600, 600}, {601, 600}, {UINT32_MAX, 600}};
   for (const auto& c : cases) {
-    test::ScratchDir d;
+    test::TempDir d;
     auto file = platform::File::create_new(d.file("c.tlrc"));
     ASSERT_TRUE(file);
     auto w = TlrcWriter::make(BufferedFileWriter(std::move(*file), 4096), test::sample_meta(), c.asked);

@@ -14,7 +14,7 @@ using namespace recording;
 
 Meta sample_meta() { return Meta{"re-vaz 0.20.0", 1700000000, "iracing", "live", 60, 60}; }
 
-std::vector<uint8_t> write_recording(const ScratchDir& dir, const std::string& name, std::span<const StreamEvent> events,
+std::vector<uint8_t> write_recording(const TempDir& dir, const std::string& name, std::span<const StreamEvent> events,
                                      uint32_t frames_per_chunk, bool finish, const Meta& meta) {
   const std::string path = dir.file(name);
   {
@@ -39,8 +39,10 @@ RecordResult<TlrcReader> open_recording(const std::string& path) {
   return TlrcReader::open(BufferedFileReader(std::move(*file), 8 << 10));
 }
 
-RecordResult<TlrcReader> open_bytes(const ScratchDir& dir, std::span<const uint8_t> bytes) {
-  return open_recording(dir.write("input.tlrc", bytes));
+RecordResult<TlrcReader> open_bytes(const TempDir& dir, std::span<const uint8_t> bytes) {
+  const std::string path = dir.file("input.tlrc");
+  write_file(path, bytes);
+  return open_recording(path);
 }
 
 Replay replay(TlrcReader& reader) {
