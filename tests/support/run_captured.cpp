@@ -1,0 +1,72 @@
+#include "support/run_captured.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace revaz::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& arg) {
+  if (arg.find_first_of("\"$`%\n\r") != std::string::npos || (!arg.empty() && arg.back() == '\\')) {
+    throw std::invalid_argument("argument cannot be passed through the shell: " + arg);
+  }
+  return "\"" + arg + "\"";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// std::system gives a wait status on POSIX systems (the exit code in bits 8 to 15, a signal in
+// the low bits) and the exit code itself on Windows, where codes 0 to 255 stay below 256.
+int exit_status(int system_result) {
+  if (system_result > 255) return (system_result >> 8) & 0xFF;
+  return system_result;
+}
+
+}  // namespace
+
+std::string built_program(const std::string& name) {
+  const fs::path dir(REVAZ_BINARY_DIR);
+  const fs::path windows = dir / (name + ".exe");
+  if (fs::exists(windows)) return windows.string();
+  return (dir / name).string();
+}
+
+CapturedRun run_captured(const std::string& program, const std::vector<std::string>& args) {
+  std::random_device random;
+  const std::string stem = "revaz-run-" + std::to_string(random()) + "-" + std::to_string(random());
+  const fs::path out_path = fs::temp_directory_path() / (stem + ".out");
+  const fs::path err_path = fs::temp_directory_path() / (stem + ".err");
+
+  // The redirections come first: cmd.exe strips the outer quotes of a command that starts with one.
+  std::string command = ">";
+  command += quoted(out_path.string());
+  command += " 2>";
+  command += quoted(err_path.string());
+  command += ' ';
+  command += quoted(program);
+  for (const auto& arg : args) {
+    command += ' ';
+    command += quoted(arg);
+  }
+
+  CapturedRun run;
+  run.status = exit_status(std::system(command.c_str()));
+  run.out = slurp(out_path);
+  run.err = slurp(err_path);
+  std::error_code ignored;
+  fs::remove(out_path, ignored);
+  fs::remove(err_path, ignored);
+  return run;
+}
+
+}  // namespace revaz::test
