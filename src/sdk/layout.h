@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +18,14 @@ namespace revaz::sdk {
 class Layout;
 using SharedLayout = std::shared_ptr<const Layout>;
 
+// Hashes names as byte strings, so a lookup by std::string_view builds no std::string.
+struct VarNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
 // Name -> position in the descriptor list; a repeated name maps to its last descriptor.
-using VarIndex = std::unordered_map<std::string, uint64_t>;
+using VarIndex = std::unordered_map<std::string, uint64_t, VarNameHash, std::equal_to<>>;
 VarIndex build_var_index(const std::vector<VarHeader>& vars);
 
 class Layout {
