@@ -4,6 +4,7 @@
 
 #include "app/console_text.h"
 #include "platform/file.h"
+#include "platform/utf8.h"
 
 namespace revaz::app {
 
@@ -51,7 +52,7 @@ AppResult run_info(const std::string& file) {
   auto opened = platform::File::open_read(file);
   if (!opened) {
     return platform::unexpected(
-        AppError::from(opened.error()).context(fmt::format("no pude abrir {}", file)));
+        AppError::from(opened.error()).context(fmt::format("no pude abrir {}", platform::utf8_lossy(file))));
   }
   return platform::unexpected(AppError("el comando info todavía no está disponible"));
 }

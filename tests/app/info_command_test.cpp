@@ -134,3 +134,17 @@ TEST(InfoSummary, TickSpanUsesWrappingSignedDifference) {
 
 }  // namespace
 }  // namespace revaz::app
+
+namespace revaz::app {
+namespace {
+
+TEST(InfoCommand, OpenFailureNamesThePathWithInvalidBytesReplaced) {
+  const std::string path = std::string(REVAZ_BINARY_DIR) + "/no-such-caf\xE9.tlrc";
+  const AppResult result = run_info(path);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), std::string("no pude abrir ") + REVAZ_BINARY_DIR + "/no-such-caf\xEF\xBF\xBD.tlrc");
+  ASSERT_EQ(result.error().causes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace revaz::app
