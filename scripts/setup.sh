@@ -22,3 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The Windows cross build and Wine.
+bash "$(dirname "$0")/setup-windows.sh"

@@ -6,8 +6,9 @@
 
 namespace revaz::platform {
 
-// Makes the console show UTF-8 output (Windows: the console output code page; nothing to do
-// elsewhere). Call once at start-up.
+// Makes the console show UTF-8 output and keeps line ends as written (Windows: the console
+// output code page, and standard output and error in binary mode, where the C runtime would
+// otherwise write "\r\n" for "\n"; nothing to do elsewhere). Call once at start-up.
 void init_console_utf8();
 
 // The command-line arguments as UTF-8, program name first. On Windows they are read as wide

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+
+namespace revaz {
+namespace {
+
+std::string native(const std::string& path) {
+  auto native_path = std::filesystem::path(std::u8string(path.begin(), path.end()));
+  const std::u8string utf8 = native_path.make_preferred().u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::string read_text(const std::string& path) {
+  const auto bytes = test::read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The program's console output is byte for byte the same on every system: UTF-8, and lines
+// ended by a bare line feed (a C runtime in text mode would write "\r\n").
+TEST(Console, OutputIsUtf8WithBareLineFeeds) {
+  test::TempDir dir;
+  const std::string out = native(dir.file("out.txt"));
+  const std::string err = native(dir.file("err.txt"));
+  const std::string tool = native(std::string(REVAZ_BINARY_DIR) + "/console_lines");
+  // Quoting differs between the command interpreters (Windows' strips the first and last quote
+  // of a line that starts with one), so the paths go unquoted.
+  for (const std::string& path : {out, err, tool}) {
+    if (path.find_first_of(" \t\"'&|<>()^;$`") != std::string::npos) {
+      GTEST_SKIP() << "path needs quoting: " << path;
+    }
+  }
+  const std::string command = tool + " >" + out + " 2>" + err;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(read_text(out), "uno\ndós ● ✔\n");
+  EXPECT_EQ(read_text(err), "⚠ tres\n");
+}
+
+}  // namespace
+}  // namespace revaz
