@@ -1,5 +1,7 @@
 #include "support/run_captured.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,16 @@ std::string quoted(const std::string& arg) {
     throw std::invalid_argument("argument cannot be passed through the shell: " + arg);
   }
   return "\"" + arg + "\"";
+}
+
+// A path that both shells take literally without quotes.
+std::string bare(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '\\' || c == ':' || c == '.' ||
+           c == '_' || c == '-';
+  });
+  if (!plain) throw std::invalid_argument("program path needs quoting: " + path);
+  return path;
 }
 
 std::string slurp(const fs::path& path) {
@@ -47,17 +59,17 @@ CapturedRun run_captured(const std::string& program, const std::vector<std::stri
   const fs::path out_path = fs::temp_directory_path() / (stem + ".out");
   const fs::path err_path = fs::temp_directory_path() / (stem + ".err");
 
-  // The redirections come first: cmd.exe strips the outer quotes of a command that starts with one.
-  std::string command = ">";
-  command += quoted(out_path.string());
-  command += " 2>";
-  command += quoted(err_path.string());
-  command += ' ';
-  command += quoted(program);
+  // The program goes first and bare: cmd.exe strips the outer quotes of a command line that starts
+  // with a quote, and Wine's cmd.exe misreads redirections placed before the command.
+  std::string command = bare(program);
   for (const auto& arg : args) {
     command += ' ';
     command += quoted(arg);
   }
+  command += " >";
+  command += quoted(out_path.string());
+  command += " 2>";
+  command += quoted(err_path.string());
 
   CapturedRun run;
   run.status = exit_status(std::system(command.c_str()));

@@ -17,9 +17,10 @@ struct CapturedRun {
 // Path of a program built into the build folder ("re-vaz", or "re-vaz.exe" in a Windows build).
 std::string built_program(const std::string& name);
 
-// Arguments are passed in double quotes, which both shells leave alone as long as an argument
-// holds none of " $ ` % or a line break and does not end in a backslash; such arguments are a
-// test fault and throw. A program killed by a signal reports the signal number as its status.
+// The program's path must consist of letters, digits and / \ : . _ - only. Arguments are passed
+// in double quotes, which both shells leave alone as long as an argument holds none of " $ ` %
+// or a line break and does not end in a backslash. Anything else is a test fault and throws.
+// A program killed by a signal reports the signal number as its status.
 CapturedRun run_captured(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace revaz::test
