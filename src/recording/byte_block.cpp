@@ -13,6 +13,15 @@ ByteBlock ByteBlock::adopt(std::vector<uint8_t>&& bytes) {
   return block;
 }
 
+ByteBlock ByteBlock::adopt(std::unique_ptr<uint8_t[]> bytes, size_t size) {
+  std::shared_ptr<const uint8_t[]> owner(std::move(bytes));
+  ByteBlock block;
+  block.data_ = owner.get();
+  block.size_ = size;
+  block.owner_ = std::move(owner);
+  return block;
+}
+
 ByteBlock ByteBlock::copy_of(std::span<const uint8_t> bytes) {
   return adopt(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }

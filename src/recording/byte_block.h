@@ -16,6 +16,9 @@ class ByteBlock {
 
   // Takes the vector's storage over without copying it.
   static ByteBlock adopt(std::vector<uint8_t>&& bytes);
+  // Takes an array of `size` bytes over without copying it (for buffers filled without first
+  // being zeroed).
+  static ByteBlock adopt(std::unique_ptr<uint8_t[]> bytes, size_t size);
   // A new block holding a copy of the bytes.
   static ByteBlock copy_of(std::span<const uint8_t> bytes);
 

@@ -50,6 +50,9 @@ std::string RecordError::debug() const {
   using platform::debug_quote;
   switch (kind) {
     case Kind::Io:
+      // An error that did not come from the OS (a compression library's, a short read) has no
+      // code to show.
+      if (io.code == 0) return "Io(Custom { kind: Other, error: " + debug_quote(io.message) + " })";
       return "Io(Os { code: " + std::to_string(io.code) + ", message: " + debug_quote(io.message) + " })";
     case Kind::Sdk: return "Sdk(" + sdk.debug() + ")";
     case Kind::InvalidFormat:
