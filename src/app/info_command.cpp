@@ -5,8 +5,16 @@
 #include "app/console_text.h"
 #include "platform/file.h"
 #include "platform/utf8.h"
+#include "recording/buffered_file_reader.h"
+#include "recording/stream_event.h"
+#include "recording/tlrc_reader.h"
+#include "sdk/session_info.h"
 
 namespace revaz::app {
+
+namespace {
+constexpr size_t kReadBuffer = 8 << 10;
+}  // namespace
 
 std::string strip_control_chars(std::string_view text) {
   std::string out;
@@ -49,12 +57,52 @@ std::string format_summary(const RecordingSummary& s) {
 }
 
 AppResult run_info(const std::string& file) {
+  // Shares read, write and delete access: the recorder may still be writing the file.
   auto opened = platform::File::open_read(file);
   if (!opened) {
     return platform::unexpected(
         AppError::from(opened.error()).context(fmt::format("no pude abrir {}", platform::utf8_lossy(file))));
   }
-  return platform::unexpected(AppError("el comando info todavía no está disponible"));
+  auto size = opened->size();
+  if (!size) return platform::unexpected(AppError::from(size.error()));
+
+  auto reader = recording::TlrcReader::open(recording::BufferedFileReader(std::move(*opened), kReadBuffer));
+  if (!reader) return platform::unexpected(AppError::from(reader.error()));
+
+  RecordingSummary summary;
+  summary.path = platform::utf8_lossy(file);
+  summary.source = reader->meta().source;
+  summary.sim = reader->meta().sim;
+  summary.sample_hz = reader->meta().sampleHz;
+  summary.size = *size;
+  const auto& chunks = reader->chunk_index();
+  if (!chunks.empty()) {
+    summary.duration = tick_span_seconds(chunks.front().first_tick, chunks.back().last_tick, reader->meta().tickRate);
+  }
+
+  for (;;) {
+    auto next = reader->next_event();
+    if (!next) return platform::unexpected(AppError::from(next.error()));
+    if (!next->has_value()) break;
+    const recording::StreamEvent& event = **next;
+    switch (event.kind()) {
+      case recording::StreamEvent::Kind::Layout: ++summary.layouts; break;
+      case recording::StreamEvent::Kind::SessionInfo: {
+        ++summary.revisions;
+        // Only the first text that parses names the track; parsing is the costly part.
+        if (!summary.track) {
+          auto info = sdk::parse_session_info(*event.get_if<recording::StreamEvent::SessionInfo>()->text);
+          if (info) summary.track = std::move(info->WeekendInfo.TrackDisplayName);
+        }
+        break;
+      }
+      case recording::StreamEvent::Kind::Frame: ++summary.frames; break;
+      case recording::StreamEvent::Kind::Disconnected: break;
+    }
+  }
+
+  print_out(format_summary(summary));
+  return {};
 }
 
 }  // namespace revaz::app

@@ -6,13 +6,14 @@
 
 #include "platform/file.h"
 #include "support/run_captured.h"
+#include "support/run_tool.h"
 
 namespace revaz::test {
 namespace {
 
 using Args = std::vector<std::string>;
 
-CapturedRun run_revaz(const Args& args) { return run_captured(built_program("re-vaz"), args); }
+CapturedRun run_revaz(const Args& args) { return run_captured(tool_path("re-vaz"), args); }
 
 // Each needle must appear, in this order.
 void expect_in_order(const std::string& text, const std::vector<std::string>& needles) {

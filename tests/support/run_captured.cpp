@@ -46,13 +46,6 @@ int exit_status(int system_result) {
 
 }  // namespace
 
-std::string built_program(const std::string& name) {
-  const fs::path dir(REVAZ_BINARY_DIR);
-  const fs::path windows = dir / (name + ".exe");
-  if (fs::exists(windows)) return windows.string();
-  return (dir / name).string();
-}
-
 CapturedRun run_captured(const std::string& program, const std::vector<std::string>& args) {
   std::random_device random;
   const std::string stem = "revaz-run-" + std::to_string(random()) + "-" + std::to_string(random());

@@ -1,4 +1,4 @@
-// Runs a built program with arguments and captures its standard output, standard error and exit
+// Runs a built program (tool_path in run_tool.h) with arguments and captures its standard output, standard error and exit
 // status, the same way on Linux and on Windows (also under Wine): through the system's command
 // shell, with both streams redirected to temporary files.
 #pragma once
@@ -13,9 +13,6 @@ struct CapturedRun {
   std::string out;
   std::string err;
 };
-
-// Path of a program built into the build folder ("re-vaz", or "re-vaz.exe" in a Windows build).
-std::string built_program(const std::string& name);
 
 // The program's path must consist of letters, digits and / \ : . _ - only. Arguments are passed
 // in double quotes, which both shells leave alone as long as an argument holds none of " $ ` %
