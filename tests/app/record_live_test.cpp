@@ -318,6 +318,32 @@ TEST_P(RecordUntilCtrlC, OneFilePerSessionIdentityThenListo) {
 INSTANTIATE_TEST_SUITE_P(Images, RecordUntilCtrlC, ::testing::Values(&monza, &spielberg),
                          [](const auto& info) { return std::string(info.param().name); });
 
+TEST_F(RecordLive, CtrlCBeforeTheSimulatorEverRanPrintsOnlyTheStartAndListo) {
+  if (!test::BackgroundProgram::can_interrupt()) {
+    GTEST_SKIP() << "a program cannot send another one a console Ctrl+C under Wine";
+  }
+  start_record();
+  ASSERT_TRUE(wait_for_output("Carpeta de salida"));
+  ASSERT_TRUE(program->interrupt());
+  ASSERT_EQ(program->wait(20s), 0) << read_text(err_file);
+  EXPECT_EQ(output(), kBanner + "\nCarpeta de salida: " + out_dir + "\nListo.\n");
+  EXPECT_EQ(read_text(err_file), "");
+  EXPECT_TRUE(std::filesystem::is_empty(fs_path(out_dir))) << "the output folder is created, and nothing in it";
+}
+
+TEST_F(RecordLive, AnOutputFolderThatCannotBeMadeIsTheSystemsErrorAlone) {
+  test::write_file(dir.file("taken"), bytes_of("x"));
+  const std::string out_file_err = dir.file("folder.err");
+  test::BackgroundProgram record(test::tool_path("re-vaz"), {"record", "--out", dir.file("taken")}, {},
+                                 dir.file("folder.out"), out_file_err);
+  ASSERT_EQ(record.wait(60s), 1);
+  EXPECT_EQ(read_text(dir.file("folder.out")), "");
+  const std::string errors = read_text(out_file_err);
+  EXPECT_EQ(errors.rfind("Error: ", 0), 0u) << errors;
+  EXPECT_NE(errors.find("(os error "), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Caused by"), std::string::npos) << errors;
+}
+
 TEST_F(RecordLive, ASourceFailureFinishesTheOpenRecordingAndEndsWithTheError) {
   const Published published = spielberg();
   const std::string original = session_text_of(published.image);
