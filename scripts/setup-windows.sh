@@ -1,25 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the Windows build needs (run as root, from scripts/setup.sh): the MinGW-w64
-# cross compiler, Wine to run the .exe files, MinGW's zlib, and static MinGW builds of zstd and
-# libyaml made from Debian's own source packages (Debian ships no MinGW build of either).
-# Idempotent: packages already present are not fetched again, and the cross-built libraries are
-# kept in build/windows-deps and rebuilt only when this script or the toolchain file changes.
+# Builds what the Windows build needs beyond Debian's packages (run as root, from
+# scripts/setup.sh, which installs the MinGW-w64 toolchain first): static MinGW builds of zstd
+# and libyaml made from Debian's own source packages (Debian ships no MinGW build of either).
+# Idempotent: the cross-built libraries are kept in build/windows-deps and rebuilt only when
+# this script or the toolchain file changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-
-windows_packages=(g++-mingw-w64-x86-64 wine64 wine libz-mingw-w64-dev)
-
-missing=()
-for p in "${windows_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 deps=$root/build/windows-deps
 prefix=$deps/prefix

@@ -9,6 +9,8 @@ linux_packages=(
   clang libclang-rt-dev
   libzstd-dev zlib1g-dev libyaml-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   googletest libgtest-dev libbenchmark-dev
+  # The Windows build: MinGW-w64 cross compiler, its zlib, and Wine to run the tests.
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine
 )
 
 missing=()
@@ -23,5 +25,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows cross build and Wine.
+# zstd and libyaml built for Windows from Debian's sources.
 bash "$(dirname "$0")/setup-windows.sh"

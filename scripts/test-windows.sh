@@ -42,6 +42,10 @@ command_lines=(
   "--help"
   "help"
   "--no-such-option"
+  "info"
+  "record --hz 0"
+  "analyze x.ibt --lang PT-BR"
+  "recrod"
 )
 out=build/windows/output-check
 mkdir -p "$out"
@@ -55,7 +59,6 @@ for line in "${command_lines[@]}"; do
   (cd build/windows && wine re-vaz.exe "${args[@]}" >"$root/$out/windows.out" 2>"$root/$out/windows.err" </dev/null) \
     || windows_status=$?
   for stream in out err; do
-    sed -i 's/\r$//' "$out/windows.$stream"
     if ! cmp -s "$out/linux.$stream" "$out/windows.$stream"; then
       name=output; [ $stream = err ] && name=error
       echo "re-vaz ${line}: standard $name differs between Linux (<) and Windows (>):"
