@@ -15,9 +15,9 @@ std::string hex_code(uint32_t code) {
 }  // namespace
 
 std::string OsError::text() const {
+  if (message.empty()) return hex_code(code);
   std::string out = message;
-  if (!out.empty()) out += ' ';
-  out += '(';
+  out += " (";
   out += hex_code(code);
   out += ')';
   return out;

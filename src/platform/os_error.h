@@ -1,5 +1,6 @@
 // OsError: a failure reported by the operating system, as a 32-bit HRESULT code and the system's
-// message for it. Shown as "message (0x80070002)", or the code alone when there is no message.
+// message for it. Shown as "message (0x80070002)", or the code alone (0x80070002) when there is
+// no message.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ struct OsError {
   uint32_t code = 0;     // HRESULT; Win32 codes are carried as 0x8007xxxx
   std::string message;   // the system's text for the code, trailing line breaks trimmed; may be empty
 
-  // "{message} (0x{code:08X})", or "(0x{code:08X})" when there is no message.
+  // "{message} (0x{code:08X})", or "0x{code:08X}" when there is no message.
   std::string text() const;
   // Developer's view: Error { code: HRESULT(0x80070002), message: "..." }
   std::string debug() const;

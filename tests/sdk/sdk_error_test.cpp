@@ -24,7 +24,8 @@ TEST(SdkError, TextsAndDebugForms) {
       {SdkError::windows(not_found),
        "windows error: The system cannot find the file specified. (0x80070002)",
        "Windows(Error { code: HRESULT(0x80070002), message: \"The system cannot find the file specified.\" })"},
-      {SdkError::windows(platform::OsError{0x80004005u, ""}), "windows error: (0x80004005)",
+      // Without a system message the code stands alone, without parentheses.
+      {SdkError::windows(platform::OsError{0x80004005u, ""}), "windows error: 0x80004005",
        "Windows(Error { code: HRESULT(0x80004005), message: \"\" })"},
   };
   for (const auto& c : cases) {
@@ -39,6 +40,7 @@ TEST(SdkError, OnlyWindowsHasACause) {
   const auto causes = SdkError::windows(platform::OsError{0x80070002u, "gone"}).causes();
   ASSERT_EQ(causes.size(), 1u);
   EXPECT_EQ(causes[0], "gone (0x80070002)");
+  EXPECT_EQ(SdkError::windows(platform::OsError{0x8007001Fu, ""}).causes(), std::vector<std::string>{"0x8007001F"});
 }
 
 }  // namespace

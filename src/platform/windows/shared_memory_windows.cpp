@@ -25,7 +25,10 @@ std::string system_object_name(std::string_view prefix, std::string_view name) {
 }
 
 Expected<OsHandle, OsError> SystemSharedMemory::open_mapping(std::string_view name) {
-  HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, wide_name(prefix_, name).c_str());
+  // The name outlives the call: freeing it between the call and last_os_error could overwrite
+  // the thread's last error.
+  const std::wstring wide = wide_name(prefix_, name);
+  HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, wide.c_str());
   if (!is_valid(h)) return unexpected(last_os_error());
   return reinterpret_cast<OsHandle>(h);
 }
@@ -43,7 +46,8 @@ uint64_t SystemSharedMemory::region_size(const SharedView& view) {
 }
 
 Expected<OsHandle, OsError> SystemSharedMemory::open_event(std::string_view name) {
-  HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, wide_name(prefix_, name).c_str());
+  const std::wstring wide = wide_name(prefix_, name);
+  HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, wide.c_str());
   if (!is_valid(h)) return unexpected(last_os_error());
   return reinterpret_cast<OsHandle>(h);
 }
