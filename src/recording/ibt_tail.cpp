@@ -23,7 +23,9 @@ platform::Unexpected<RecordError> fail(T&& error) {
 // Reads size bytes at offset into a new buffer. The area is first checked against the file's
 // current size, so a header that names more than the file holds fails as a short read would,
 // without allocating for it. Offsets and sizes are at most 2^31 × 144, so the sum cannot wrap.
+// An empty area reads nothing, so where the header puts it does not matter.
 RecordResult<std::vector<uint8_t>> read_area(platform::File& file, uint64_t offset, uint64_t size) {
+  if (size == 0) return std::vector<uint8_t>();
   auto file_size = file.size();
   if (!file_size) return fail(std::move(file_size).error());
   if (offset > *file_size || size > *file_size - offset) return fail(platform::unexpected_eof());

@@ -165,6 +165,15 @@ TEST(IbtTail, RefusesFilesItCannotFollow) {
     test::put_i32(bytes, where, value);
     return bytes;
   };
+  // An empty area is read from wherever the header puts it: nothing to read, nothing missing.
+  auto emptied = [](size_t count_at, size_t offset_at) {
+    IbtFile file;
+    file.records = IbtFile::records_from(1, 2);
+    auto bytes = file.bytes();
+    test::put_i32(bytes, count_at, 0);
+    test::put_i32(bytes, offset_at, 0x7FFF'FFFF);
+    return bytes;
+  };
   IbtFile valid;
   const auto valid_bytes = valid.bytes();
   struct Case {
@@ -185,6 +194,8 @@ TEST(IbtTail, RefusesFilesItCannotFollow) {
       {"session text beyond the end", patched(at::kSessionInfoLen, 0x7FFF'FFFF), short_read},
       {"negative data offset", patched(at::kDataOffset, -1), "invalid ibt file: bad data offset"},
       {"tick rate 0 is not checked", patched(at::kTickRate, 0), "opened"},
+      {"no descriptors, placed beyond the end", emptied(at::kNumVars, at::kVarHeaderOffset), "opened"},
+      {"empty session text placed beyond the end", emptied(at::kSessionInfoLen, at::kSessionInfoOffset), "opened"},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
