@@ -70,7 +70,15 @@ struct Parser {
 class YamlTreeBuilder {
  public:
   explicit YamlTreeBuilder(std::string_view text) : text_(text) {
-    ascii_ = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // A byte-order mark opens the stream and is no content. libyaml, told the encoding, would
+    // keep it as a character of the first line and so indent that line by one column: the
+    // reader never sees it, and every place it reports is moved past it.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text_.starts_with(kByteOrderMark)) {
+      text_.remove_prefix(kByteOrderMark.size());
+      base_ = kByteOrderMark.size();
+    }
+    ascii_ = std::all_of(text_.begin(), text_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // Session texts hold about one node per ten bytes.
     const size_t nodes = text.size() / 8 + 16;
     tree_.strings_.reserve(text.size());
@@ -158,7 +166,8 @@ class YamlTreeBuilder {
     return tag.empty() && key.style == YamlStyle::Plain && tree_.text(key) == "<<";
   }
 
-  std::string_view text_;
+  std::string_view text_;  // what libyaml reads: the text without its byte-order mark
+  size_t base_ = 0;        // where text_ starts in the text given
   YamlTree tree_;
   std::vector<Cost> costs_;            // per node
   std::vector<YamlNodeId> pending_;    // children of the open collections, innermost last
@@ -207,7 +216,7 @@ bool YamlTreeBuilder::KeySet::insert(YamlNodeId key) {
 // libyaml marks count characters; the tree keeps bytes. Marks mostly move forward, so one cursor
 // walks the text once.
 size_t YamlTreeBuilder::byte_at(size_t char_index) {
-  if (ascii_) return std::min(char_index, text_.size());
+  if (ascii_) return base_ + std::min(char_index, text_.size());
   if (char_index < cursor_chars_) cursor_chars_ = cursor_bytes_ = 0;
   while (cursor_chars_ < char_index && cursor_bytes_ < text_.size()) {
     const auto b = static_cast<unsigned char>(text_[cursor_bytes_]);
@@ -215,7 +224,7 @@ size_t YamlTreeBuilder::byte_at(size_t char_index) {
     cursor_bytes_ = std::min(text_.size(), cursor_bytes_ + width);
     ++cursor_chars_;
   }
-  return cursor_bytes_;
+  return base_ + cursor_bytes_;
 }
 
 bool YamlTreeBuilder::add_strings(uint64_t bytes, size_t offset, YamlError& error) {
@@ -488,7 +497,7 @@ YamlError YamlTreeBuilder::libyaml_error(const yaml_parser_t& p) {
         std::snprintf(value, sizeof value, " (#%X)", static_cast<unsigned>(p.problem_value));
         message += value;
       }
-      return YamlError{std::move(message), std::min(p.problem_offset, text_.size())};
+      return YamlError{std::move(message), base_ + std::min(p.problem_offset, text_.size())};
     }
     default: {
       std::string message;

@@ -411,6 +411,10 @@ TEST(SessionInfoRead, AliasesAndMergeKeysReachTheRecords) {
 TEST(SessionInfoRead, DocumentsAndBounds) {
   EXPECT_EQ(failure("WeekendInfo: {}\n---\nDriverInfo: {}\n"), kPrefix + "the text holds more than one YAML document");
   EXPECT_EQ(failure(""), kPrefix + "the text holds no YAML document");
+  // A text saved with a byte-order mark reads like the same text without one.
+  const SessionInfo marked = parse_ok("\xEF\xBB\xBF---\nWeekendInfo:\n TrackName: x\n TrackID: 5\n");
+  EXPECT_EQ(marked.WeekendInfo.TrackName, "x");
+  EXPECT_EQ(marked.WeekendInfo.TrackID, 5);
   EXPECT_EQ(failure("Skipped: " + std::string(65, '[') + std::string(65, ']') + "\n"),
             kPrefix + "collections nested deeper than 64");
 

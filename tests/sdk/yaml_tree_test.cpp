@@ -150,6 +150,9 @@ TEST(YamlTree, Documents) {
       {"a: 1\n...\n---\n", "error: the text holds more than one YAML document"},
       {"", "error: the text holds no YAML document"},
       {"# only a comment\n\n", "error: the text holds no YAML document"},
+      // A byte-order mark opens the stream and is no content: it shifts no indentation.
+      {"\xEF\xBB\xBF" "a:\n b: 1\n", "{a: {b: 1}}"},
+      {"\xEF\xBB\xBF---\na:\n b: 1\n", "{a: {b: 1}}"},
   };
   for (const auto& c : cases) check(c);
 }
@@ -278,6 +281,8 @@ TEST(YamlTree, FailuresCarryPlaceAndExcerpt) {
       {"a: \x01\n", "control characters are not allowed (#1) at line 1 column 4, near \"a: \\u{1}\\n\""},
       {"a: 1\n---\nb: 2\n",
        "the text holds more than one YAML document at line 2 column 1, near \"a: 1\\n---\\nb: 2\\n\""},
+      {"\xEF\xBB\xBF" "a: 1\na: 2\n",
+       "duplicate entry with key \"a\" at line 2 column 1, near \"\xEF\xBB\xBF" "a: 1\\na: 2\\n\""},
       {"x: 1\r\ny: [\r\n",
        "while parsing a flow node: did not find expected node content at line 3 column 1, near \"x: 1\\r\\ny: [\\r\\n\""},
   };
