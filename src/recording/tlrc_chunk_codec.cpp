@@ -1,4 +1,4 @@
-#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_findDecompressedSize, ZSTD_decompressBound
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_findDecompressedSize
 #include "recording/tlrc_chunk_codec.h"
 
 #include <zstd.h>
@@ -21,21 +21,20 @@ RecordError invalid(std::string reason) { return RecordError::invalid_format(kTl
 
 RecordError zstd_error(const char* name) { return RecordError(platform::IoError::other(name)); }
 
-// How many bytes to decompress into: never more than the chunk claims (more content is an
-// error), and never more than the frames themselves can hold, so a tiny payload claiming a
-// large body allocates nothing large. Fails when the frames declare more than the claim.
-RecordResult<uint64_t> decompress_capacity(std::span<const uint8_t> src, uint64_t claimed) {
-  const unsigned long long declared = ZSTD_findDecompressedSize(src.data(), src.size());
+}  // namespace
+
+RecordResult<uint64_t> chunk_buffer_capacity(std::span<const uint8_t> frames, uint64_t claimed) {
+  // Nothing can decompress to more than this, so neither a large claim nor a large declared size
+  // on a few bytes of frames allocates more than those bytes can fill.
+  const uint64_t most = std::min(claimed, checked_mul(frames.size(), kMaxZstdExpansion).value_or(UINT64_MAX));
+  const unsigned long long declared = ZSTD_findDecompressedSize(frames.data(), frames.size());
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR) {
     if (declared > claimed) return platform::unexpected(zstd_error(ZSTD_getErrorString(ZSTD_error_dstSize_tooSmall)));
-    return static_cast<uint64_t>(declared);
+    return std::min<uint64_t>(declared, most);
   }
-  const unsigned long long bound = ZSTD_decompressBound(src.data(), src.size());
-  if (bound != ZSTD_CONTENTSIZE_ERROR) return std::min<uint64_t>(claimed, bound);
-  return claimed;  // malformed frames: the decompressor reports what is wrong with them
+  // No size declared, or malformed frames that the decompressor will report.
+  return most;
 }
-
-}  // namespace
 
 void xor_bytes(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
   size_t i = 0;
@@ -86,7 +85,7 @@ RecordResult<DecodedChunk> decode_with(ZSTD_DCtx* ctx, std::span<const uint8_t> 
   }
 
   const auto src = payload.subspan(4);
-  auto capacity = decompress_capacity(src, claimed);
+  auto capacity = chunk_buffer_capacity(src, claimed);
   if (!capacity) return platform::unexpected(std::move(capacity).error());
   // Not zeroed first: the decompressor writes every byte it reports.
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(*capacity)]);

@@ -25,6 +25,16 @@ void xor_bytes(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n);
 // The largest body a chunk of F-byte samples may claim: 600 x (F + 4) + 4, saturated at 2^64-1.
 uint64_t max_chunk_body(uint64_t frame_size);
 
+// The most one byte of Zstandard frames can decompress to: a run-length block is 4 bytes (its
+// 3-byte header and the byte) and repeats that byte up to 2^21 - 1 times; no block does better.
+inline constexpr uint64_t kMaxZstdExpansion = uint64_t{1} << 19;
+
+// The buffer decode_chunk sets aside for the body held by `frames` (the payload after its length
+// field) when the chunk claims `claimed` bytes: the frames' declared content size when they
+// declare one, else the claim, and never more than the frames can decompress to. Frames that
+// declare more than the claim fail as the decompressor would: "Destination buffer is too small".
+RecordResult<uint64_t> chunk_buffer_capacity(std::span<const uint8_t> frames, uint64_t claimed);
+
 // Compresses a chunk body (level 3, a fresh compression context) into a Chunk payload, replacing
 // out's contents and reusing its storage. A compression failure is an Io error carrying the
 // library's message; a body of 4 GiB or more, "record too large".
@@ -52,8 +62,7 @@ class DecodedChunk {
 // Decodes a Chunk payload for samples of frame_size bytes:
 //   "short chunk", "chunk claims {} bytes, more than {}", an Io error from the decompressor,
 //   "empty chunk", "chunk size {} does not match {} frames of {} bytes".
-// The size the chunk claims is not trusted for allocation: the buffer is no larger than what the
-// compressed frames can produce.
+// The size the chunk claims is not trusted for allocation: see chunk_buffer_capacity.
 RecordResult<DecodedChunk> decode_chunk(std::span<const uint8_t> payload, uint64_t frame_size);
 
 // decode_chunk with one decompression context kept from chunk to chunk: setting a context up

@@ -192,6 +192,80 @@ TEST(TlrcChunkCodec, LargeClaimOnATinyPayloadDecodes) {
   EXPECT_EQ(chunk->size(), 0u);
 }
 
+// Frames written by hand: magic, then the frame header and blocks given.
+Bytes frames_of(const Bytes& rest) {
+  Bytes out = {0x28, 0xB5, 0x2F, 0xFD};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+// A 3-byte block header: size, type (0 raw, 1 run-length), last block or not.
+Bytes block_header(uint32_t size, uint32_t type, bool last) {
+  const uint32_t v = (size << 3) | (type << 1) | (last ? 1u : 0u);
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(TlrcChunkCodec, BufferIsBoundedByWhatTheFramesCanHold) {
+  const uint64_t huge_claim = max_chunk_body(1048576);  // about 600 MiB
+  const Bytes small = payload_of(body_of(1, {{1, 2, 3, 4}}));
+  const Bytes unsized = payload_without_size(12, body_of(1, {{1, 2, 3, 4}}));
+  // Single segment, 8-byte content size of 600 MiB, then one run-length block of one byte.
+  Bytes lying = frames_of({0xE0});
+  for (int i = 0; i < 8; ++i) lying.push_back(static_cast<uint8_t>((uint64_t{600} << 20) >> (8 * i)));
+  lying = cat({lying, block_header(1, 1, true), {0x41}});
+  const Bytes garbage = {'n', 'o', 't', ' ', 'z', 's', 't', 'd'};
+  struct Case {
+    const char* name;
+    Bytes frames;
+    uint64_t claimed;
+    uint64_t capacity;  // 0: refused
+  };
+  const Case cases[] = {
+      {"declared size", Bytes(small.begin() + 4, small.end()), 400, 12},
+      {"declared size far beyond what a few bytes hold", lying, huge_claim, lying.size() * kMaxZstdExpansion},
+      {"not frames at all", garbage, huge_claim, garbage.size() * kMaxZstdExpansion},
+      {"no size declared: the claim", Bytes(unsized.begin() + 4, unsized.end()), 20, 20},
+      {"declared size above the claim", Bytes(small.begin() + 4, small.end()), 11, 0},
+  };
+  for (const auto& c : cases) {
+    auto capacity = chunk_buffer_capacity(c.frames, c.claimed);
+    if (c.capacity == 0) {
+      ASSERT_FALSE(capacity) << c.name;
+      EXPECT_EQ(capacity.error().message(), "Destination buffer is too small") << c.name;
+    } else {
+      ASSERT_TRUE(capacity) << c.name;
+      EXPECT_EQ(*capacity, c.capacity) << c.name;
+    }
+  }
+  // Claiming the declared 600 MiB: the library's own verdict, from a buffer of a few MiB.
+  auto chunk = decode_chunk(cat({{0, 0, 0x80, 0x25}, lying}), 1048576);
+  ASSERT_FALSE(chunk);
+  EXPECT_EQ(chunk.error().message(), "Data corruption detected");
+}
+
+TEST(TlrcChunkCodec, RunLengthBlocksLargerThanUsualDecode) {
+  // No size declared, a 2 MiB window, a raw block with the count and the tick, then one
+  // run-length block of 600000 bytes: more than the library's usual 128 KiB per block, which its
+  // decompressor still accepts.
+  const uint32_t f = 600000;
+  const Bytes frames = cat({frames_of({0x00, 0x58}), block_header(8, 0, false), {1, 0, 0, 0, 7, 0, 0, 0},
+                            block_header(f, 1, true), {0x5A}});
+  Bytes payload;
+  put_u32(payload, 8 + f);
+  payload.insert(payload.end(), frames.begin(), frames.end());
+  auto chunk = decode_chunk(payload, f);
+  ASSERT_TRUE(chunk) << chunk.error().message();
+  ASSERT_EQ(chunk->size(), 1u);
+  EXPECT_EQ(chunk->tick(0), 7u);
+  EXPECT_EQ(sample_bytes(chunk->sample(0)), Bytes(f, 0x5A));
+}
+
 TEST(TlrcChunkCodec, AcceptsALegacyFrame) {
   // A version 0.7 frame with one raw block: magic, frame header (single segment, 1-byte content
   // size), block header (raw, length), the 10 body bytes, end block.
