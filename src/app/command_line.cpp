@@ -20,6 +20,8 @@ constexpr const char* kDescription =
 // Every usage error ends with this status; help and version end with 0.
 constexpr int kUsageStatus = 2;
 
+constexpr const char* kRestartFlag = "--reiniciar-cada-vuelta";
+
 constexpr uint32_t kMinHz = 1;
 constexpr uint32_t kMaxHz = 60;
 
@@ -130,7 +132,7 @@ void define(Definition& d) {
   d.lag_dir = path_argument(*d.ibt_lag, "--dir", v.lag_dir,
                             "Carpeta de telemetría de iRacing (por defecto Documentos\\iRacing\\telemetry)", "DIR");
   d.ibt_lag
-      ->add_flag("--reiniciar-cada-vuelta", v.lag_restart_each_lap,
+      ->add_flag(kRestartFlag, v.lag_restart_each_lap,
                  "[Experimental] Pide a iRacing, con el comando oficial del SDK, cerrar el .ibt al terminar cada "
                  "vuelta para poder leerlo. Escribe en el sim")
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
@@ -272,6 +274,22 @@ std::vector<std::string> split_short_option_equals(const std::vector<std::string
   return out;
 }
 
+// CLI11 reads "--flag=false" as the flag set to false; a flag takes no value at all, so any
+// "=..." after it is refused. ibt-lag takes no bare words, so nothing after "--" can be meant.
+std::optional<CommandLineExit> flag_with_value(const Definition& d, const std::vector<std::string>& args) {
+  if (!d.ibt_lag->parsed()) return std::nullopt;
+  const std::string prefix = std::string(kRestartFlag) + "=";
+  for (const std::string& arg : args) {
+    if (!arg.starts_with(prefix)) continue;
+    std::string message = kRestartFlag;
+    message += ": a flag takes no value, got '";
+    message += arg.substr(prefix.size());
+    message += "'";
+    return usage_error(d, *d.ibt_lag, message);
+  }
+  return std::nullopt;
+}
+
 const CLI::App& deepest_parsed(const Definition& d) {
   const CLI::App* command = &d.app;
   while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
@@ -332,6 +350,7 @@ std::variant<Cli, CommandLineExit> parse_command_line(const std::vector<std::str
   } catch (const CLI::ParseError& error) {
     return usage_error(d, deepest_parsed(d), error.what());
   }
+  if (auto error = flag_with_value(d, args)) return *error;
   return to_cli(d);
 }
 

@@ -140,6 +140,10 @@ TEST(Program, UsageErrorsGoToStandardErrorWithStatusTwo) {
       {{"ibt-lag", "--reiniciar-cada-vuelta", "--reiniciar-cada-vuelta"}, "Usage: re-vaz ibt-lag",
        {"--reiniciar-cada-vuelta"}},
       {{"ibt-lag", "--dir", "a", "--dir", "b"}, "Usage: re-vaz ibt-lag", {"--dir"}},
+      // The flag takes no value: "=false" must not turn it off, nor any other value pass.
+      {{"ibt-lag", "--reiniciar-cada-vuelta=false"}, "Usage: re-vaz ibt-lag", {"--reiniciar-cada-vuelta", "'false'"}},
+      {{"ibt-lag", "--reiniciar-cada-vuelta=true"}, "Usage: re-vaz ibt-lag", {"--reiniciar-cada-vuelta", "'true'"}},
+      {{"ibt-lag", "--dir", "d", "--reiniciar-cada-vuelta="}, "Usage: re-vaz ibt-lag", {"--reiniciar-cada-vuelta"}},
       {{"import-bests", "f", "--data-dir", "a", "--data-dir", "b"}, "Usage: re-vaz import-bests", {"--data-dir"}},
       // The sampling rate: whole decimal numbers from 1 to 60 only.
       {{"record", "--hz", "0"}, "Usage: re-vaz record", {"'0'", "1 to 60"}},

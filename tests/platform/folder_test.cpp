@@ -50,6 +50,10 @@ TEST(CreateFolders, AFileInTheWayIsAnError) {
     ASSERT_FALSE(made) << path;
     EXPECT_NE(made.error().code, 0) << path;
   }
+  // The system's own word for a file where the folder should be.
+  auto made = create_folders(dir.file("taken"));
+  ASSERT_FALSE(made);
+  EXPECT_TRUE(made.error().already_exists()) << made.error().text();
 }
 
 }  // namespace
