@@ -29,4 +29,15 @@ Expected<void, IoError> File::read_exact(std::span<uint8_t> out) {
   return {};
 }
 
+Expected<void, IoError> File::read_exact_at(uint64_t offset, std::span<uint8_t> out) {
+  while (!out.empty()) {
+    auto n = read_at(offset, out);
+    if (!n) return unexpected(std::move(n).error());
+    if (*n == 0) return unexpected(unexpected_eof());
+    offset += *n;
+    out = out.subspan(*n);
+  }
+  return {};
+}
+
 }  // namespace revaz::platform

@@ -37,6 +37,10 @@ class File {
   Expected<void, IoError> read_exact(std::span<uint8_t> out);
   // Reads up to out.size() bytes at an absolute offset, without moving the current position.
   Expected<size_t, IoError> read_at(uint64_t offset, std::span<uint8_t> out);
+  // Fills out from the bytes at an absolute offset on, without moving the current position; the
+  // file ending first fails as read_exact does. A failure part-way leaves nothing behind that
+  // could shift the bytes of a retry.
+  Expected<void, IoError> read_exact_at(uint64_t offset, std::span<uint8_t> out);
   // Writes every byte at the current position.
   Expected<void, IoError> write_all(std::span<const uint8_t> data);
   // Moves the current position to an absolute offset.

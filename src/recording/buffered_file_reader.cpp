@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "recording/read_exact_at.h"
 
 namespace revaz::recording {
 
@@ -21,7 +20,7 @@ platform::Expected<void, platform::IoError> BufferedFileReader::read_exact_at(ui
     out = out.subspan(n);
   }
   if (out.empty()) return {};
-  if (out.size() >= buffer_.size()) return recording::read_exact_at(file_, offset, out);
+  if (out.size() >= buffer_.size()) return file_.read_exact_at(offset, out);
 
   // Refill from the offset; the file may end before the buffer is full.
   buffered_ = 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "recording/read_exact_at.h"
 
 namespace revaz::recording {
 
@@ -37,7 +36,7 @@ RecordResult<void> FileSource::refill(uint64_t n) {
   std::vector<uint8_t> bytes(static_cast<size_t>(m));
   const size_t kept = window_.size();
   if (kept > 0) std::memcpy(bytes.data(), window_.data(), kept);
-  auto read = read_exact_at(file_, offset_ + kept, std::span<uint8_t>(bytes).subspan(kept));
+  auto read = file_.read_exact_at(offset_ + kept, std::span<uint8_t>(bytes).subspan(kept));
   if (!read) return platform::unexpected(RecordError(std::move(read).error()));
   window_ = ByteBlock::adopt(std::move(bytes));
   return {};

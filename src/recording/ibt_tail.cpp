@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "recording/ibt_format.h"
-#include "recording/read_exact_at.h"
 #include "sdk/sdk_header.h"
 #include "sdk/session_text.h"
 #include "sdk/var_header.h"
@@ -30,7 +29,7 @@ RecordResult<std::vector<uint8_t>> read_area(platform::File& file, uint64_t offs
   if (!file_size) return fail(std::move(file_size).error());
   if (offset > *file_size || size > *file_size - offset) return fail(platform::unexpected_eof());
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (auto read = read_exact_at(file, offset, bytes); !read) return fail(std::move(read).error());
+  if (auto read = file.read_exact_at(offset, bytes); !read) return fail(std::move(read).error());
   return bytes;
 }
 
@@ -42,7 +41,7 @@ RecordResult<IbtTail> IbtTail::open(const std::string& path) {
   IbtTail tail(path, std::move(*file));
 
   std::array<uint8_t, kPrefixSize> prefix{};
-  if (auto read = read_exact_at(tail.file_, 0, prefix); !read) return fail(std::move(read).error());
+  if (auto read = tail.file_.read_exact_at(0, prefix); !read) return fail(std::move(read).error());
   auto parsed = sdk::SdkHeader::parse(prefix);
   if (!parsed) return fail(std::move(parsed).error());
   const sdk::SdkHeader header = *parsed;
@@ -87,7 +86,7 @@ RecordResult<void> IbtTail::poll() {
   while (next_record_ < *count) {
     // The record is complete in the file, so its buffer is no larger than the file.
     std::vector<uint8_t> bytes(static_cast<size_t>(sample_len));
-    if (auto read = read_exact_at(file_, data_offset_ + next_record_ * sample_len, bytes); !read) {
+    if (auto read = file_.read_exact_at(data_offset_ + next_record_ * sample_len, bytes); !read) {
       return fail(std::move(read).error());
     }
     const auto tick = tick_var_.read_i32(bytes);

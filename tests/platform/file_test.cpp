@@ -132,6 +132,14 @@ TEST(File, ReadExactFailsWhenTheFileEndsFirst) {
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().text(), "failed to fill whole buffer");
   EXPECT_EQ(read.error().code, 0);
+
+  // The positional form reads whole ranges anywhere and fails the same way past the end.
+  std::vector<uint8_t> at(4);
+  ASSERT_TRUE(file->read_exact_at(6, at));
+  EXPECT_EQ(std::string(at.begin(), at.end()), "6789");
+  auto past = file->read_exact_at(7, at);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().text(), "failed to fill whole buffer");
 }
 
 TEST(File, ReadAtLeavesThePositionAlone) {
