@@ -10,7 +10,7 @@
 #include "recording/byte_block.h"
 #include "recording/stream_event.h"
 #include "support/run_captured.h"
-#include "support/run_tool.h"
+#include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/tlrc_files.h"

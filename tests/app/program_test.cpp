@@ -6,7 +6,7 @@
 
 #include "platform/file.h"
 #include "support/run_captured.h"
-#include "support/run_tool.h"
+#include "support/tool_path.h"
 
 namespace revaz::test {
 namespace {

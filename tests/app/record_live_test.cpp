@@ -21,7 +21,7 @@
 #include "sdk/shared_memory_client.h"
 #include "support/background_program.h"
 #include "support/child_process.h"
-#include "support/run_tool.h"
+#include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_simulator.h"

@@ -10,7 +10,8 @@
 
 #include "recording/ibt_reader.h"
 #include "support/ibt_file.h"
-#include "support/run_tool.h"
+#include "support/run_captured.h"
+#include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -79,8 +80,9 @@ TEST(IbtTail, FollowsAFileGrowingInAnotherProcess) {
   std::atomic<bool> writer_done{false};
   bool writer_ok = false;
   std::thread writer([&] {
-    writer_ok = test::run_tool("ibt_appender", {test::data_path("spielberg-short.ibt"), path,
-                                                std::to_string(data + 12 * len), "20240624"});
+    writer_ok = test::run_captured(test::tool_path("ibt_appender"), {test::data_path("spielberg-short.ibt"), path,
+                                                                     std::to_string(data + 12 * len), "20240624"})
+                    .status == 0;
     writer_done = true;
   });
   size_t record = 12;

@@ -10,7 +10,7 @@
 #include "platform/shared_memory_publisher.h"
 #include "sdk/shared_memory_client.h"
 #include "support/child_process.h"
-#include "support/run_tool.h"
+#include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_simulator.h"

@@ -12,7 +12,7 @@ namespace revaz::test {
 
 class ChildProcess {
  public:
-  // Starts a program from the build folder (tool_path in run_tool.h; a path without blanks) with
+  // Starts a program from the build folder (tool_path in tool_path.h; a path without blanks) with
   // plain arguments: no quotes, dollar signs, percent signs or line breaks. popen runs it through
   // the POSIX shell or cmd.exe. Throws std::runtime_error when it cannot start.
   ChildProcess(const std::string& program, const std::vector<std::string>& args);

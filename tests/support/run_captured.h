@@ -1,4 +1,4 @@
-// Runs a built program (tool_path in run_tool.h) with arguments and captures its standard output,
+// Runs a built program (tool_path in tool_path.h) with arguments and captures its standard output,
 // standard error and exit status, the same way on Linux and on Windows (also under Wine): through
 // the system's command shell, with both streams redirected to temporary files.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/run_tool.h"
+#include "support/tool_path.h"
 
 namespace revaz::test {
 
