@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "recording/ibt_reader.h"
+#include "recording/ibt/ibt_reader.h"
 
 namespace {
 

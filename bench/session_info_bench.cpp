@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sdk/sdk_header.h"
-#include "sdk/session_info.h"
-#include "sdk/session_text.h"
+#include "sdk/session/session_info.h"
+#include "sdk/session/session_text.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "recording/buffered_file_reader.h"
-#include "recording/buffered_file_writer.h"
-#include "recording/tlrc_reader.h"
-#include "recording/tlrc_writer.h"
+#include "recording/tlrc/buffered_file_reader.h"
+#include "recording/tlrc/buffered_file_writer.h"
+#include "recording/tlrc/tlrc_reader.h"
+#include "recording/tlrc/tlrc_writer.h"
 #include "sdk/disk_sub_header.h"
 #include "sdk/sdk_header.h"
-#include "sdk/session_text.h"
+#include "sdk/session/session_text.h"
 #include "sdk/var_header.h"
 
 namespace {

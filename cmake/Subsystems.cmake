@@ -1,10 +1,12 @@
 # revaz_subsystem(NAME [DEPENDS targets...] [EXCLUDE files...])
-# Builds src/NAME/*.cpp into the static library revaz_NAME. The platform folder also takes the
-# implementation of the system it is built for: src/platform/windows or src/platform/linux.
+# Builds src/NAME/**/*.cpp into the static library revaz_NAME (a subsystem keeps one sub-folder per
+# concern). The platform folder takes only the implementation of the system it is built for:
+# src/platform/windows or src/platform/linux.
 function(revaz_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(name STREQUAL "platform")
+    list(FILTER sources EXCLUDE REGEX "/src/platform/(linux|windows)/")
     if(WIN32)
       file(GLOB os_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/windows/*.cpp)
     else()

@@ -1,4 +1,4 @@
-# One GoogleTest binary per subsystem (tests/NAME/*.cpp -> NAME_tests), a support library of
+# One GoogleTest binary per subsystem (tests/NAME/**/*.cpp -> NAME_tests), a support library of
 # test-only helpers (tests/support/*.cpp) and test-only tools (tests/support/tools/*.cpp, one
 # executable each).
 if(WIN32)
@@ -37,7 +37,7 @@ foreach(tool_source IN LISTS tool_sources)
 endforeach()
 
 foreach(name platform sdk recording sim analysis app)
-  file(GLOB test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE revaz_test_support GTest::gtest_main)

@@ -8,8 +8,8 @@
 
 #include "fuzz/scratch_file.h"
 #include "platform/file.h"
-#include "recording/ibt_reader.h"
-#include "recording/ibt_tail.h"
+#include "recording/ibt/ibt_reader.h"
+#include "recording/ibt/ibt_tail.h"
 
 namespace {
 

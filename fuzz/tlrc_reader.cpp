@@ -7,8 +7,8 @@
 
 #include "fuzz/scratch_file.h"
 #include "platform/file.h"
-#include "recording/buffered_file_reader.h"
-#include "recording/tlrc_reader.h"
+#include "recording/tlrc/buffered_file_reader.h"
+#include "recording/tlrc/tlrc_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace revaz;

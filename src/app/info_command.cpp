@@ -5,10 +5,10 @@
 #include "app/console_text.h"
 #include "platform/file.h"
 #include "platform/utf8.h"
-#include "recording/buffered_file_reader.h"
+#include "recording/tlrc/buffered_file_reader.h"
 #include "recording/stream_event.h"
-#include "recording/tlrc_reader.h"
-#include "sdk/session_info.h"
+#include "recording/tlrc/tlrc_reader.h"
+#include "sdk/session/session_info.h"
 
 namespace revaz::app {
 

@@ -7,7 +7,7 @@
 #include "platform/ctrl_c.h"
 #include "platform/folder.h"
 #include "platform/utf8.h"
-#include "recording/live_source.h"
+#include "recording/live/live_source.h"
 
 namespace revaz::app {
 

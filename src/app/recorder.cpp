@@ -5,8 +5,8 @@
 #include "app/console_text.h"
 #include "app/recording_file.h"
 #include "platform/utf8.h"
-#include "recording/tlrc_format.h"
-#include "recording/tlrc_meta.h"
+#include "recording/tlrc/tlrc_format.h"
+#include "recording/tlrc/tlrc_meta.h"
 
 namespace revaz::app {
 

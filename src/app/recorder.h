@@ -17,7 +17,7 @@
 #include "app/app_error.h"
 #include "app/session_identity.h"
 #include "recording/stream_event.h"
-#include "recording/tlrc_writer.h"
+#include "recording/tlrc/tlrc_writer.h"
 #include "sdk/layout.h"
 
 namespace revaz::app {

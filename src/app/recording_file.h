@@ -10,7 +10,7 @@
 
 #include "app/app_error.h"
 #include "platform/expected.h"
-#include "recording/buffered_file_writer.h"
+#include "recording/tlrc/buffered_file_writer.h"
 
 namespace revaz::app {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/utf8.h"
-#include "sdk/session_info.h"
-#include "sdk/white_space.h"
+#include "sdk/session/session_info.h"
+#include "sdk/session/white_space.h"
 
 namespace revaz::app {
 

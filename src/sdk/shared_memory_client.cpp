@@ -4,7 +4,7 @@
 #include <span>
 #include <utility>
 
-#include "sdk/session_text.h"
+#include "sdk/session/session_text.h"
 
 namespace revaz::sdk {
 

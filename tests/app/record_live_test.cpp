@@ -17,7 +17,7 @@
 #include "app/console_text.h"
 #include "platform/folder.h"
 #include "platform/shared_memory_publisher.h"
-#include "recording/tlrc_format.h"
+#include "recording/tlrc/tlrc_format.h"
 #include "sdk/shared_memory_client.h"
 #include "support/background_program.h"
 #include "support/child_process.h"

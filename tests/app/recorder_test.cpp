@@ -14,7 +14,7 @@
 #include "app/session_identity.h"
 #include "platform/folder.h"
 #include "platform/local_time.h"
-#include "recording/tlrc_format.h"
+#include "recording/tlrc/tlrc_format.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/tlrc_files.h"

@@ -6,7 +6,7 @@
 
 #include "sdk/disk_sub_header.h"
 #include "sdk/sdk_header.h"
-#include "sdk/session_text.h"
+#include "sdk/session/session_text.h"
 #include "sdk/var_header.h"
 #include "sdk/var_type.h"
 #include "support/test_data.h"

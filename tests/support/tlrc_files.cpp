@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "platform/file.h"
-#include "recording/buffered_file_reader.h"
-#include "recording/buffered_file_writer.h"
+#include "recording/tlrc/buffered_file_reader.h"
+#include "recording/tlrc/buffered_file_writer.h"
 #include "support/test_data.h"
 
 namespace revaz::test {

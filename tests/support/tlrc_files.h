@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "recording/stream_event.h"
-#include "recording/tlrc_meta.h"
-#include "recording/tlrc_reader.h"
-#include "recording/tlrc_writer.h"
+#include "recording/tlrc/tlrc_meta.h"
+#include "recording/tlrc/tlrc_reader.h"
+#include "recording/tlrc/tlrc_writer.h"
 #include "support/temp_dir.h"
 
 namespace revaz::test {
