@@ -11,9 +11,8 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-std::optional<float> parse_decimal_float(std::string_view text) {
+template <class Float>
+std::optional<Float> parse_decimal(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -54,20 +53,26 @@ std::optional<float> parse_decimal_float(std::string_view text) {
     if (exp_negative) exponent = -exponent;
   }
   if (i != text.size()) return std::nullopt;
-  if (!seen_significant) return negative ? -0.0f : 0.0f;
+  if (!seen_significant) return negative ? -Float{0} : Float{0};
 
-  float value = 0.0f;
+  Float value = 0;
   const char* first = text.data() + mantissa_begin;
   const char* last = text.data() + text.size();
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // from_chars leaves the value alone when out of range: decide by the size of the number.
     const bool huge = first_significant + exponent > 0;
-    value = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+    value = huge ? std::numeric_limits<Float>::infinity() : Float{0};
   } else if (ec != std::errc() || end != last) {
     return std::nullopt;  // the grammar above accepts only what from_chars reads whole
   }
   return negative ? -value : value;
 }
+
+}  // namespace
+
+std::optional<float> parse_decimal_float(std::string_view text) { return parse_decimal<float>(text); }
+
+std::optional<double> parse_decimal_double(std::string_view text) { return parse_decimal<double>(text); }
 
 }  // namespace revaz::sdk

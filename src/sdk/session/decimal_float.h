@@ -1,5 +1,5 @@
-// Decimal text to the nearest 32-bit float, straight from the digits (going through double would
-// round twice and give a wrong float now and then).
+// Decimal text to the nearest 32- or 64-bit float, straight from the digits (a float read through
+// a double would be rounded twice and come out wrong now and then).
 #pragma once
 
 #include <optional>
@@ -13,5 +13,7 @@ namespace revaz::sdk {
 // float range it becomes an infinity of its sign, below the smallest float a zero of its sign.
 // Anything else in the text gives no value.
 std::optional<float> parse_decimal_float(std::string_view text);
+// The same grammar and rules, to the nearest 64-bit float.
+std::optional<double> parse_decimal_double(std::string_view text);
 
 }  // namespace revaz::sdk

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ascii_case.h"
 #include "sdk/session/decimal_float.h"
 #include "sdk/session/session_info.h"
 #include "sdk/session/white_space.h"
 
 namespace revaz::sdk {
+
+using platform::equals_ignoring_ascii_case;
 
 namespace {
 
@@ -16,16 +19,6 @@ constexpr float kMetresPerKilometre = 1000.0f;
 constexpr float kKphToMps = 0.27777779f;  // the float nearest 1/3.6
 constexpr float kMphToMps = 0.44704f;
 constexpr float kMpsToMps = 1.0f;
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (lower_ascii(text[i]) != lower_word[i]) return false;
-  }
-  return true;
-}
 
 // A token read as a number: a decimal number, or inf, infinity or nan in any case, signed or not.
 std::optional<float> token_number(std::string_view token) {
@@ -35,10 +28,10 @@ std::optional<float> token_number(std::string_view token) {
     negative = word[0] == '-';
     word.remove_prefix(1);
   }
-  if (equals_ascii_ignoring_case(word, "inf") || equals_ascii_ignoring_case(word, "infinity")) {
+  if (equals_ignoring_ascii_case(word, "inf") || equals_ignoring_ascii_case(word, "infinity")) {
     return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   }
-  if (equals_ascii_ignoring_case(word, "nan")) return std::numeric_limits<float>::quiet_NaN();
+  if (equals_ignoring_ascii_case(word, "nan")) return std::numeric_limits<float>::quiet_NaN();
   return parse_decimal_float(token);
 }
 
@@ -53,7 +46,7 @@ std::optional<float> WeekendInfo::track_length_m() const {
   return *km * kMetresPerKilometre;
 }
 
-bool WeekendInfo::is_replay() const { return equals_ascii_ignoring_case(SimMode, "replay"); }
+bool WeekendInfo::is_replay() const { return equals_ignoring_ascii_case(SimMode, "replay"); }
 
 std::optional<float> WeekendInfo::pit_speed_limit_mps() const {
   if (!TrackPitSpeedLimit) return std::nullopt;
