@@ -11,6 +11,8 @@ linux_packages=(
   googletest libgtest-dev libbenchmark-dev
   # The Windows build: MinGW-w64 cross compiler, its zlib, and Wine to run the tests.
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine
+  # The HTML report is checked in a real browser.
+  chromium
 )
 
 missing=()

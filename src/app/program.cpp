@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/analyze_command.h"
+#include "app/analyze/analyze_command.h"
 #include "app/anonymize_command.h"
 #include "app/command_line.h"
 #include "app/console_text.h"

@@ -29,6 +29,9 @@ class File {
 
   bool is_open() const;
   void close();
+  // Closes the handle and reports a failure to do so: on some file systems a write error shows
+  // only when the file is closed. The handle is gone either way.
+  Expected<void, IoError> close_checked();
 
   // Reads up to out.size() bytes at the current position; 0 at the end of the file.
   Expected<size_t, IoError> read(std::span<uint8_t> out);
@@ -58,5 +61,8 @@ class File {
 
 // The error read_exact reports when the file ends first.
 IoError unexpected_eof();
+
+// Deletes a file (not a folder).
+Expected<void, IoError> remove_file(const std::string& path);
 
 }  // namespace revaz::platform

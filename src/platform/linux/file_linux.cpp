@@ -31,6 +31,15 @@ void File::close() {
   }
 }
 
+Expected<void, IoError> File::close_checked() {
+  if (handle_ == kInvalid) return {};
+  const int fd = fd_of(handle_);
+  handle_ = kInvalid;
+  // Retrying close after EINTR could close a descriptor another thread has just been given.
+  if (::close(fd) != 0 && errno != EINTR) return unexpected(IoError::last_os_error());
+  return {};
+}
+
 Expected<size_t, IoError> File::read(std::span<uint8_t> out) {
   for (;;) {
     ssize_t n = ::read(fd_of(handle_), out.data(), out.size());
@@ -76,6 +85,11 @@ Expected<uint64_t, IoError> File::size() const {
 
 Expected<void, IoError> File::sync() {
   if (::fsync(fd_of(handle_)) != 0) return unexpected(IoError::last_os_error());
+  return {};
+}
+
+Expected<void, IoError> remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return unexpected(IoError::last_os_error());
   return {};
 }
 

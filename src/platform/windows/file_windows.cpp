@@ -46,6 +46,14 @@ void File::close() {
   }
 }
 
+Expected<void, IoError> File::close_checked() {
+  if (handle_ == kInvalid) return {};
+  HANDLE h = handle_of(handle_);
+  handle_ = kInvalid;
+  if (!CloseHandle(h)) return unexpected(IoError::last_os_error());
+  return {};
+}
+
 Expected<size_t, IoError> File::read(std::span<uint8_t> out) {
   DWORD got = 0;
   if (!ReadFile(handle_of(handle_), out.data(), chunk_length(out.size()), &got, nullptr)) {
@@ -111,6 +119,11 @@ Expected<uint64_t, IoError> File::size() const {
 
 Expected<void, IoError> File::sync() {
   if (!FlushFileBuffers(handle_of(handle_))) return unexpected(IoError::last_os_error());
+  return {};
+}
+
+Expected<void, IoError> remove_file(const std::string& path) {
+  if (!DeleteFileW(utf8_to_wide(path).c_str())) return unexpected(IoError::last_os_error());
   return {};
 }
 
