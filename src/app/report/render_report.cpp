@@ -162,6 +162,9 @@ void write_corner_table(Page& page, const CornerReference& reference, const Corn
   page << "<tbody>";
   const std::vector<CornerDelta> best = analysis::compare_corners(reference, lap);
   const std::vector<CornerDelta> opt = analysis::compare_corners(optimal, lap);
+  // Window ends grow with the corner number (each ends 60 m after the first throttle at or after
+  // its apex), so a lap too short for some windows loses only the last corners: rows and corners
+  // pair up by position.
   const size_t rows = std::min({reference.corners.size(), best.size(), opt.size()});
   for (size_t k = 0; k < rows; ++k) {
     write_corner_row(page, reference.corners[k], ReportText::RefBest, best[k]);
