@@ -65,7 +65,11 @@ CapturedRun run_captured(const std::string& program, const std::vector<std::stri
   command += quoted(err_path.string());
 
   CapturedRun run;
-  run.status = exit_status(std::system(command.c_str()));
+  // -1 means the shell itself could not be started (seen under Wine when many tests start
+  // programs at once); the program never ran, so starting it again changes nothing it does.
+  int result = -1;
+  for (int attempt = 0; attempt < 3 && result == -1; ++attempt) result = std::system(command.c_str());
+  run.status = exit_status(result);
   run.out = slurp(out_path);
   run.err = slurp(err_path);
   std::error_code ignored;
