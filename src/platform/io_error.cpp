@@ -7,4 +7,20 @@ std::string IoError::text() const {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
+const char* io_error_kind_name(IoErrorKind kind) {
+  switch (kind) {
+    case IoErrorKind::NotFound: return "NotFound";
+    case IoErrorKind::PermissionDenied: return "PermissionDenied";
+    case IoErrorKind::AlreadyExists: return "AlreadyExists";
+    case IoErrorKind::WouldBlock: return "WouldBlock";
+    case IoErrorKind::InvalidInput: return "InvalidInput";
+    case IoErrorKind::InvalidData: return "InvalidData";
+    case IoErrorKind::StorageFull: return "StorageFull";
+    case IoErrorKind::Interrupted: return "Interrupted";
+    case IoErrorKind::UnexpectedEof: return "UnexpectedEof";
+    case IoErrorKind::Other: return "Other";
+  }
+  return "Other";
+}
+
 }  // namespace revaz::platform

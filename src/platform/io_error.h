@@ -4,9 +4,27 @@
 // example a compression library's message).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace revaz::platform {
+
+// What kind of failure an error is, independently of the system that reported it.
+enum class IoErrorKind : uint8_t {
+  NotFound,
+  PermissionDenied,
+  AlreadyExists,
+  WouldBlock,
+  InvalidInput,
+  InvalidData,
+  StorageFull,
+  Interrupted,
+  UnexpectedEof,
+  Other,
+};
+
+// The kind as one CamelCase word ("NotFound").
+const char* io_error_kind_name(IoErrorKind kind);
 
 struct IoError {
   int code = 0;          // OS error code; 0 when the error did not come from the OS
@@ -16,6 +34,8 @@ struct IoError {
 
   bool not_found() const;       // the file or folder does not exist
   bool already_exists() const;  // a create-new met an existing file
+  // The kind of an OS error; Other for an error that did not come from the OS.
+  IoErrorKind kind() const;
 
   // The error for an OS code, with the system's message for it.
   static IoError from_os(int code);

@@ -8,6 +8,21 @@ namespace revaz::platform {
 bool IoError::not_found() const { return code == ENOENT; }
 bool IoError::already_exists() const { return code == EEXIST; }
 
+IoErrorKind IoError::kind() const {
+  switch (code) {
+    case ENOENT: return IoErrorKind::NotFound;
+    case EACCES:
+    case EPERM: return IoErrorKind::PermissionDenied;
+    case EEXIST: return IoErrorKind::AlreadyExists;
+    case EWOULDBLOCK: return IoErrorKind::WouldBlock;
+    case EINVAL: return IoErrorKind::InvalidInput;
+    case ENOSPC:
+    case EDQUOT: return IoErrorKind::StorageFull;
+    case EINTR: return IoErrorKind::Interrupted;
+    default: return IoErrorKind::Other;
+  }
+}
+
 IoError IoError::from_os(int code) {
   char buf[256];
   // GNU strerror_r returns the message, which may or may not be in buf.

@@ -15,6 +15,21 @@ bool IoError::already_exists() const {
   return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
 }
 
+IoErrorKind IoError::kind() const {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return IoErrorKind::NotFound;
+    case ERROR_ACCESS_DENIED: return IoErrorKind::PermissionDenied;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return IoErrorKind::AlreadyExists;
+    case ERROR_LOCK_VIOLATION: return IoErrorKind::WouldBlock;
+    case ERROR_INVALID_PARAMETER: return IoErrorKind::InvalidInput;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return IoErrorKind::StorageFull;
+    default: return IoErrorKind::Other;
+  }
+}
+
 IoError IoError::from_os(int code) {
   wchar_t buf[2048];
   const DWORD length =

@@ -1,0 +1,110 @@
+#include "analysis/bests/bests_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+
+namespace revaz::analysis {
+
+namespace {
+
+constexpr double kMaxSeconds = 86400.0;
+
+// No C0 control, DEL or C1 control character. The texts are UTF-8; a C1 character is C2 80 to
+// C2 9F there.
+bool free_of_controls(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return false;
+  }
+  return true;
+}
+
+bool text_ok(std::string_view text, size_t min_bytes) {
+  return text.size() >= min_bytes && text.size() <= kMaxBestsKeyBytes && free_of_controls(text);
+}
+
+bool seconds_ok(double s) { return std::isfinite(s) && s > 0.0 && s < kMaxSeconds; }
+
+double sum_in_order(const std::vector<double>& values) {
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  return sum;
+}
+
+}  // namespace
+
+uint64_t whole_metres(float length) {
+  if (!(length >= 1.0f)) return 0;
+  if (length >= 18446744073709551616.0f) return UINT64_MAX;
+  return static_cast<uint64_t>(length);
+}
+
+bool BestsKey::is_valid() const {
+  return text_ok(carPath, 1) && text_ok(trackName, 1) && text_ok(config, 0);
+}
+
+bool BestLap::is_valid(size_t n, float trackM) const {
+  if (sectors.size() != n) return false;
+  for (double s : sectors) {
+    if (!seconds_ok(s)) return false;
+  }
+  const double sum = sum_in_order(sectors);
+  if (!seconds_ok(sum)) return false;
+  const uint64_t points = whole_metres(trackM);
+  if (points == 0 || timeS.size() != points) return false;
+  float previous = 0.0f;
+  for (size_t i = 0; i < timeS.size(); ++i) {
+    const float t = timeS[i];
+    if (!std::isfinite(t) || t < 0.0f) return false;
+    if (i > 0 && !(t >= previous)) return false;
+    previous = t;
+  }
+  const float last = timeS.back();
+  return last > 0.0f && static_cast<double>(last) <= sum + 1.0;
+}
+
+bool Bests::is_valid() const {
+  if (version != 1 || !key.is_valid()) return false;
+  if (!std::isfinite(trackM) || trackM < kMinBestsTrackLength || trackM > kMaxBestsTrackLength) return false;
+  if (sectorStarts.empty() || sectorStarts.size() > kMaxSectors || sectorStarts.front() != 0.0f) return false;
+  for (size_t i = 0; i < sectorStarts.size(); ++i) {
+    const float s = sectorStarts[i];
+    const bool zero_or_positive = s == 0.0f || (std::isfinite(s) && s > 0.0f);
+    if (!zero_or_positive || !(s < 1.0f)) return false;
+    if (i > 0 && !(s > sectorStarts[i - 1])) return false;
+  }
+  const size_t n = sectorStarts.size();
+  if (!bestLap.is_valid(n, trackM) || bestSectors.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!seconds_ok(bestSectors[i]) || !(bestSectors[i] <= bestLap.sectors[i])) return false;
+  }
+  return true;
+}
+
+bool Bests::merge_lap(const BestLap& lap) {
+  bool changed = false;
+  const size_t common = std::min(bestSectors.size(), lap.sectors.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (lap.sectors[i] < bestSectors[i]) {  // a NaN on either side changes nothing
+      bestSectors[i] = lap.sectors[i];
+      changed = true;
+    }
+  }
+  if (sum_in_order(lap.sectors) < sum_in_order(bestLap.sectors)) {
+    bestLap = lap;
+    changed = true;
+  }
+  return changed;
+}
+
+std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame) {
+  if (!frame.player_car) return std::nullopt;
+  BestsKey key{frame.player_car->car_path, frame.track_name, frame.track_config_name};
+  if (!key.is_valid()) return std::nullopt;
+  return key;
+}
+
+}  // namespace revaz::analysis

@@ -1,0 +1,67 @@
+// The bests record of one car, track and configuration: the fastest complete lap (its sector
+// times and its elapsed time at every metre) and the best time seen in each sector, with the rules
+// every record must meet before it is written and after it is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_frame.h"
+
+namespace revaz::analysis {
+
+struct BestsKey {
+  std::string carPath;
+  std::string trackName;
+  std::string config;  // may be empty
+
+  // carPath and trackName of 1 to 512 bytes, config of 0 to 512, none with a control character
+  // (below U+0020 or U+007F to U+009F).
+  bool is_valid() const;
+
+  bool operator==(const BestsKey&) const = default;
+};
+
+struct BestLap {
+  std::vector<double> sectors;  // s, in sector order
+  std::vector<float> timeS;     // elapsed s at every whole metre
+
+  // n sector times, each and their sum finite in (0, 86400); floor(trackM) (at least one)
+  // non-decreasing, finite, non-negative metre times, the last above 0 and at most the sum + 1 s.
+  bool is_valid(size_t n, float trackM) const;
+
+  bool operator==(const BestLap&) const = default;
+};
+
+struct Bests {
+  uint8_t version = 1;
+  BestsKey key;
+  float trackM = 0.0f;
+  std::vector<float> sectorStarts;  // lap fractions, the first 0
+  BestLap bestLap;
+  std::vector<double> bestSectors;  // s; may come from different laps
+
+  bool is_valid() const;
+
+  // Takes the lap's faster sectors into bestSectors and the lap itself when its sector sum is
+  // strictly smaller than the best lap's. True when anything changed. Validates nothing.
+  bool merge_lap(const BestLap& lap);
+
+  bool operator==(const Bests&) const = default;
+};
+
+inline constexpr size_t kMaxBestsKeyBytes = 512;
+inline constexpr size_t kMaxSectors = 64;
+inline constexpr float kMinBestsTrackLength = 100.0f;
+inline constexpr float kMaxBestsTrackLength = 100000.0f;
+
+// The player car's path, the track name and the configuration of the frame, when they make a
+// valid key.
+std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame);
+
+// floor(length) as a count of metres; a negative or NaN length gives 0.
+uint64_t whole_metres(float length);
+
+}  // namespace revaz::analysis
