@@ -1,7 +1,9 @@
 // Folders on disk, by UTF-8 path.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/expected.h"
 #include "platform/io_error.h"
@@ -15,5 +17,18 @@ Expected<void, IoError> create_folders(const std::string& path);
 // The path of a file inside a folder given as the user typed it: the folder, the system's
 // separator unless the folder already ends in one (or is empty), then the name.
 std::string path_in_folder(const std::string& folder, const std::string& name);
+
+// One entry of a folder listing. A symbolic link or junction (on Windows a reparse point whose
+// tag is a name surrogate) is a Link whatever it points to.
+struct FolderEntry {
+  enum class Kind : uint8_t { File, Folder, Link, Other };
+  std::string name;  // the last path component, UTF-8
+  Kind kind = Kind::Other;
+  int64_t last_write_unix_ms = 0;  // last modification, milliseconds since 1970 (UTC)
+};
+
+// The folder's entries in the order the system lists them ("." and ".." left out). A folder that
+// cannot be listed, or an entry that cannot be examined, is an error.
+Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path);
 
 }  // namespace revaz::platform

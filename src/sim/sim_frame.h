@@ -231,4 +231,8 @@ struct SimFrame {
   bool operator==(const SimFrame&) const = default;
 };
 
+// A copy of every field but the car list, which stays empty: for consumers that follow the
+// player alone and must not pay for every car's record.
+SimFrame copy_without_cars(const SimFrame& frame);
+
 }  // namespace revaz::sim

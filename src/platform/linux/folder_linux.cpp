@@ -1,4 +1,7 @@
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -39,6 +42,41 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return unexpected(IoError::last_os_error());
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      const int error = errno;
+      ::closedir(dir);
+      if (error != 0) return unexpected(IoError::from_os(error));
+      return entries;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      ::closedir(dir);
+      return unexpected(IoError::from_os(error));
+    }
+    FolderEntry e;
+    e.name = name;
+    if (S_ISLNK(info.st_mode)) {
+      e.kind = FolderEntry::Kind::Link;
+    } else if (S_ISDIR(info.st_mode)) {
+      e.kind = FolderEntry::Kind::Folder;
+    } else if (S_ISREG(info.st_mode)) {
+      e.kind = FolderEntry::Kind::File;
+    }
+    e.last_write_unix_ms = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    entries.push_back(std::move(e));
+  }
 }
 
 }  // namespace revaz::platform

@@ -44,4 +44,40 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
+Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
+  std::wstring pattern = utf8_to_wide(path);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return unexpected(IoError::last_os_error());
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    const std::wstring_view name(data.cFileName);
+    if (name != L"." && name != L"..") {
+      FolderEntry e;
+      e.name = wide_to_utf8(name);
+      const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (reparse && IsReparseTagNameSurrogate(data.dwReserved0)) {
+        e.kind = FolderEntry::Kind::Link;
+      } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        e.kind = FolderEntry::Kind::Folder;
+      } else {
+        e.kind = FolderEntry::Kind::File;
+      }
+      // 100 ns intervals since 1601-01-01.
+      const uint64_t ticks =
+          (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+      e.last_write_unix_ms = static_cast<int64_t>(ticks / 10000) - 11644473600000LL;
+      entries.push_back(std::move(e));
+    }
+    if (!FindNextFileW(find, &data)) {
+      const DWORD error = GetLastError();
+      FindClose(find);
+      if (error == ERROR_NO_MORE_FILES) return entries;
+      return unexpected(IoError::from_os(static_cast<int>(error)));
+    }
+  }
+}
+
 }  // namespace revaz::platform

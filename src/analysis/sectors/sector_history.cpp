@@ -1,0 +1,69 @@
+#include "analysis/sectors/sector_history.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace revaz::analysis {
+
+namespace {
+
+// An unsigned index from a float: negative and NaN give 0, too large the largest value.
+uint64_t saturating_index(double x) {
+  if (!(x > 0.0)) return 0;
+  if (x >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<uint64_t>(x);
+}
+
+}  // namespace
+
+std::optional<SectorTrace> trace_sector_time(std::span<const float> times, double start, double end,
+                                             double reference_time) {
+  if (times.empty()) return std::nullopt;
+  const uint64_t hi = std::min<uint64_t>(times.size() - 1, saturating_index(std::ceil(end)));
+  const uint64_t lo = saturating_index(std::floor(start));
+  if (lo >= hi) return std::nullopt;
+  SectorTrace trace;
+  trace.time.assign(times.begin() + static_cast<ptrdiff_t>(lo), times.begin() + static_cast<ptrdiff_t>(hi) + 1);
+  for (float t : trace.time) {
+    if (!std::isfinite(t)) return std::nullopt;
+  }
+  const auto& w = trace.time;
+  const double last = static_cast<double>(w.size() - 1);
+  auto at = [&](double x) {
+    const double a = std::clamp(x - static_cast<double>(lo), 0.0, last);
+    const auto i = static_cast<size_t>(std::floor(a));
+    const size_t j = i + 1 < w.size() ? i + 1 : i;
+    return static_cast<double>(w[i]) + (a - static_cast<double>(i)) * (static_cast<double>(w[j]) - w[i]);
+  };
+  trace.first_metre = lo;
+  trace.start_time = at(start);
+  trace.duration = at(end) - trace.start_time;
+  trace.reference_time = reference_time;
+  if (!(trace.duration > 0.0)) return std::nullopt;
+  return trace;
+}
+
+SectorHistory SectorHistory::from_best_lap(const BestLap& lap, std::span<const float> starts, float track_length) {
+  SectorHistory history;
+  history.best_lap = lap;
+  const double length = track_length;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const double start = static_cast<double>(starts[i]) * length;
+    const double end = (i + 1 < starts.size() ? static_cast<double>(starts[i + 1]) : 1.0) * length;
+    history.rows.push_back(i < lap.sectors.size() ? trace_sector_time(lap.timeS, start, end, lap.sectors[i])
+                                                  : std::nullopt);
+  }
+  return history;
+}
+
+std::optional<std::vector<double>> lap_sector_times(std::span<const std::optional<SectorMark>> marks) {
+  std::vector<double> times;
+  times.reserve(marks.size());
+  for (const auto& mark : marks) {
+    if (!mark) return std::nullopt;
+    times.push_back(mark->time);
+  }
+  return times;
+}
+
+}  // namespace revaz::analysis
