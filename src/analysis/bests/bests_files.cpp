@@ -39,12 +39,15 @@ std::string hash_text(const BestsKey& key) {
 
 std::string bests_folder(const std::string& data_dir) { return platform::path_in_folder(data_dir, "bests"); }
 
-// Reads at most `limit` bytes; what the file holds beyond that is not looked at.
+// Reads at most `limit` bytes; what the file holds beyond that is not looked at. The buffer
+// grows with what is read, so a small file costs a small buffer.
 platform::Expected<std::vector<uint8_t>, platform::IoError> read_up_to(platform::File& file, size_t limit) {
-  std::vector<uint8_t> bytes(limit);
+  constexpr size_t kPiece = 64 << 10;
+  std::vector<uint8_t> bytes;
   size_t got = 0;
   while (got < limit) {
-    auto n = file.read(std::span<uint8_t>(bytes.data() + got, limit - got));
+    bytes.resize(std::min(limit, got + kPiece));
+    auto n = file.read(std::span<uint8_t>(bytes.data() + got, bytes.size() - got));
     if (!n) return unexpected(std::move(n).error());
     if (*n == 0) break;
     got += *n;

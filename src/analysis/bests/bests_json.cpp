@@ -1,5 +1,6 @@
 #include "analysis/bests/bests_json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -276,6 +277,39 @@ bool read_version(const JsonNode& n, uint8_t& version) {
   return true;
 }
 
+// The library reads the integer "-0" as 0 and gives no text for integers, so the sign of such a
+// zero would be lost. Outside strings every integer "-0" becomes "-0.0", which it reads as the
+// float it is. None when the text has no such number (the usual case: nothing is copied).
+std::optional<std::string> with_negative_zeros_as_floats(std::span<const uint8_t> text) {
+  const auto is_digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  std::optional<std::string> out;
+  bool in_string = false;
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      continue;
+    }
+    if (c != '-' || i + 1 >= text.size() || text[i + 1] != '0') continue;
+    const size_t after = i + 2;
+    if (after < text.size() && (is_digit(text[after]) || text[after] == '.' || text[after] == 'e' || text[after] == 'E')) {
+      continue;
+    }
+    if (!out) out.emplace();
+    out->append(reinterpret_cast<const char*>(text.data()) + copied, after - copied);
+    *out += ".0";
+    copied = after;
+  }
+  if (out) out->append(reinterpret_cast<const char*>(text.data()) + copied, text.size() - copied);
+  return out;
+}
+
 }  // namespace
 
 void append_json_number(std::string& out, float value) { append_number(out, value); }
@@ -309,6 +343,12 @@ std::string write_bests_json(const Bests& b) {
 }
 
 std::optional<Bests> read_bests_json(std::span<const uint8_t> text) {
+  // The JSON library ends its input at a zero byte and skips a leading byte-order mark; neither
+  // belongs in a bests file, and a file followed by zeros (as a crash can leave it) is not one.
+  if (std::find(text.begin(), text.end(), uint8_t{0}) != text.end()) return std::nullopt;
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) return std::nullopt;
+  const std::optional<std::string> rewritten = with_negative_zeros_as_floats(text);
+  if (rewritten) text = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rewritten->data()), rewritten->size());
   TreeBuilder builder;
   try {
     if (!Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, /*strict=*/true,
