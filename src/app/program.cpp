@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/analyze/analyze_command.h"
-#include "app/anonymize_command.h"
+#include "app/anonymize/anonymize_command.h"
 #include "app/command_line.h"
 #include "app/console_text.h"
 #include "app/error_report.h"

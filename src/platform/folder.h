@@ -18,6 +18,9 @@ Expected<void, IoError> create_folders(const std::string& path);
 // separator unless the folder already ends in one (or is empty), then the name.
 std::string path_in_folder(const std::string& folder, const std::string& name);
 
+// Whether the path names something whose metadata can be read (a file or a folder).
+bool path_exists(const std::string& path);
+
 // One entry of a folder listing. A symbolic link or junction (on Windows a reparse point whose
 // tag is a name surrogate) is a Link whatever it points to.
 struct FolderEntry {

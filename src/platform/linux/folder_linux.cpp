@@ -44,6 +44,11 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return unexpected(IoError::last_os_error());

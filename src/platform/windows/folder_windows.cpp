@@ -44,6 +44,10 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
+bool path_exists(const std::string& path) {
+  return GetFileAttributesW(utf8_to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
   std::wstring pattern = utf8_to_wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';

@@ -40,6 +40,16 @@ bool is_white_space(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
+std::string_view trim_white_space_start(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t n = white_space_at(text, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  return text.substr(begin);
+}
+
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

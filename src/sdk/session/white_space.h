@@ -14,6 +14,9 @@ bool is_white_space(char32_t code_point);
 // ordinary characters.
 std::string_view trim_white_space(std::string_view text);
 
+// The text without White_Space characters at its start.
+std::string_view trim_white_space_start(std::string_view text);
+
 // The next maximal run of non-White_Space characters at or after pos, moving pos past it; an
 // empty view when none is left.
 std::string_view next_token(std::string_view text, size_t& pos);
