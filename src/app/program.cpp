@@ -8,7 +8,7 @@
 #include "app/command_line.h"
 #include "app/console_text.h"
 #include "app/error_report.h"
-#include "app/ibt_lag_command.h"
+#include "app/ibt_lag/ibt_lag_command.h"
 #include "app/import_bests_command.h"
 #include "app/info_command.h"
 #include "app/record_command.h"

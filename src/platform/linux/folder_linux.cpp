@@ -4,7 +4,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "platform/folder.h"
 
@@ -44,9 +47,37 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
+namespace {
+
+// A path as its root mark and its non-empty components.
+std::pair<bool, std::vector<std::string_view>> path_parts(std::string_view path) {
+  constexpr std::string_view kSeparators = "/";
+  std::vector<std::string_view> parts;
+  const bool rooted = !path.empty() && kSeparators.find(path.front()) != std::string_view::npos;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find_first_of(kSeparators, at), path.size());
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return {rooted, parts};
+}
+
+}  // namespace
+
+bool is_directory(const std::string& path) { return is_folder(path); }
+
+bool same_path(const std::string& a, const std::string& b) { return path_parts(a) == path_parts(b); }
+
 bool path_exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<int64_t> modified_unix_ns(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
@@ -79,7 +110,7 @@ Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path)
     } else if (S_ISREG(info.st_mode)) {
       e.kind = FolderEntry::Kind::File;
     }
-    e.last_write_unix_ms = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    e.last_write_unix_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     entries.push_back(std::move(e));
   }
 }

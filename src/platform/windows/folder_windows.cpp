@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "platform/folder.h"
 #include "platform/windows/wide_text.h"
@@ -30,6 +33,11 @@ Expected<void, IoError> create_all(const std::filesystem::path& path) {
   return unexpected(IoError::from_os(static_cast<int>(error)));
 }
 
+// 100 ns intervals since 1601-01-01 as nanoseconds since 1970.
+int64_t file_time_to_unix_ns(uint64_t ticks) {
+  return (static_cast<int64_t>(ticks) - 116444736000000000LL) * 100;
+}
+
 }  // namespace
 
 Expected<void, IoError> create_folders(const std::string& path) {
@@ -44,8 +52,36 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
+namespace {
+
+// A path as its root mark and its non-empty components.
+std::pair<bool, std::vector<std::string_view>> path_parts(std::string_view path) {
+  constexpr std::string_view kSeparators = "/\\";
+  std::vector<std::string_view> parts;
+  const bool rooted = !path.empty() && kSeparators.find(path.front()) != std::string_view::npos;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find_first_of(kSeparators, at), path.size());
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return {rooted, parts};
+}
+
+}  // namespace
+
+bool is_directory(const std::string& path) { return is_folder(std::filesystem::path(utf8_to_wide(path))); }
+
+bool same_path(const std::string& a, const std::string& b) { return path_parts(a) == path_parts(b); }
+
 bool path_exists(const std::string& path) {
   return GetFileAttributesW(utf8_to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<int64_t> modified_unix_ns(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(utf8_to_wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return file_time_to_unix_ns((uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime);
 }
 
 Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path) {
@@ -69,10 +105,9 @@ Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path)
       } else {
         e.kind = FolderEntry::Kind::File;
       }
-      // 100 ns intervals since 1601-01-01.
       const uint64_t ticks =
           (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-      e.last_write_unix_ms = static_cast<int64_t>(ticks / 10000) - 11644473600000LL;
+      e.last_write_unix_ns = file_time_to_unix_ns(ticks);
       entries.push_back(std::move(e));
     }
     if (!FindNextFileW(find, &data)) {
