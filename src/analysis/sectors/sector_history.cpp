@@ -30,6 +30,7 @@ std::optional<SectorTrace> trace_sector_time(std::span<const float> times, doubl
   const auto& w = trace.time;
   const double last = static_cast<double>(w.size() - 1);
   auto at = [&](double x) {
+    if (std::isnan(x)) return x;  // no position: no time, and the window gives nothing
     const double a = std::clamp(x - static_cast<double>(lo), 0.0, last);
     const auto i = static_cast<size_t>(std::floor(a));
     const size_t j = i + 1 < w.size() ? i + 1 : i;
