@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
@@ -85,6 +87,13 @@ TEST(SectorCrossingFirstSample, YieldsNothingEvenOnALine) {
 }
 
 // Steps that move nowhere: nothing happens, and the car keeps its last crossing and clean flag.
+// Table rows show as their names in test listings (their bytes would hold addresses).
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 struct StillCase {
   const char* name;
   CrossingSample from;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
@@ -66,6 +68,13 @@ std::string describe(const std::optional<SectorMark>& m) {
 
 // The car's own earlier best, the new time and the session best (this time merged in by the
 // caller); the grading of the mark and the car's best afterwards.
+// Table rows show as their names in test listings (their bytes would hold addresses).
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 struct GradeCase {
   const char* name;
   std::optional<double> own;
