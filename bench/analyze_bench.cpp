@@ -8,6 +8,8 @@
 // `cat FILE > /dev/null` does.
 #include <benchmark/benchmark.h>
 
+#include "common/large_ibt.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -48,8 +50,7 @@ void store(std::vector<char>& bytes, size_t at, T value) {
 }
 
 bool build_hour_file() {
-  std::ifstream in(std::string(REVAZ_TEST_DATA_DIR) + "/tsukuba-formulavee-2laps.ibt", std::ios::binary);
-  std::vector<char> fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> fixture = bench_common::tsukuba_fixture();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(fixture.data()), fixture.size());
   auto header = revaz::sdk::SdkHeader::parse(bytes);
   if (!header) return false;
@@ -78,8 +79,7 @@ bool build_hour_file() {
   // The disk sub-header's record count follows the header; it must match the records written.
   store<int32_t>(head, 112 + 28, static_cast<int32_t>(g_samples));
 
-  g_dir = fs::temp_directory_path() / ("revaz-analyze-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(g_dir);
+  g_dir = bench_common::new_temp_folder("revaz-analyze-bench");
   g_path = (g_dir / "hour.ibt").string();
   std::ofstream out(g_path, std::ios::binary);
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
@@ -102,16 +102,8 @@ bool build_hour_file() {
   return static_cast<bool>(out);
 }
 
-uint64_t peak_resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
-  }
-  return 0;
-}
-
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_common::peak_resident_kib;
+using bench_common::reset_peak_resident;
 
 // The file read start to end in 128 KiB pieces, as cat does.
 double read_whole_file_seconds() {

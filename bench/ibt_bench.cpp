@@ -5,6 +5,8 @@
 // of the reading (Linux: VmHWM, reset before the benchmark runs).
 #include <benchmark/benchmark.h>
 
+#include "common/large_ibt.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,45 +32,15 @@ fs::path g_dir;
 std::string g_path;
 uint64_t g_size = 0;
 
-int32_t i32_at(const std::vector<char>& bytes, size_t at) {
-  int32_t value;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
-// Header, descriptors and session text of the fixture, then its records again and again.
 bool build_large_file() {
-  std::ifstream in(std::string(REVAZ_TEST_DATA_DIR) + "/tsukuba-formulavee-2laps.ibt", std::ios::binary);
-  const std::vector<char> fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (fixture.size() < 144) return false;
-  const size_t data_offset = static_cast<size_t>(i32_at(fixture, 52));
-  const size_t buf_len = static_cast<size_t>(i32_at(fixture, 36));
-  const size_t records = (fixture.size() - data_offset) / buf_len;
-  g_dir = fs::temp_directory_path() / ("revaz-ibt-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(g_dir);
+  g_dir = bench_common::new_temp_folder("revaz-ibt-bench");
   g_path = (g_dir / "large.ibt").string();
-  std::ofstream out(g_path, std::ios::binary);
-  out.write(fixture.data(), static_cast<std::streamsize>(data_offset));
-  uint64_t size = data_offset;
-  while (size < kTargetSize) {
-    out.write(fixture.data() + data_offset, static_cast<std::streamsize>(records * buf_len));
-    size += records * buf_len;
-  }
-  out.close();
-  g_size = size;
-  return static_cast<bool>(out);
+  g_size = bench_common::write_repeated_tsukuba(g_path, kTargetSize);
+  return g_size != 0;
 }
 
-uint64_t peak_resident_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
-  }
-  return 0;
-}
-
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_common::peak_resident_kib;
+using bench_common::reset_peak_resident;
 
 void OpenAndReadEveryFrame(benchmark::State& state) {
   uint64_t frames = 0;

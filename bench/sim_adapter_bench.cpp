@@ -35,65 +35,7 @@
 #include "sdk/var_type.h"
 #include "sim/iracing/iracing_adapter.h"
 
-// Every heap allocation of the process is counted here; the benchmarks read the count around a
-// pass over the frames.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* counted_aligned_alloc(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  // aligned_alloc wants a size that is a multiple of the alignment.
-  const std::size_t rounded = (std::max<std::size_t>(size, 1) + a - 1) / a * a;
-  return std::aligned_alloc(a, rounded);
-}
-
-// Out of line, so that the compiler does not see operator new's memory reach free() and take
-// the pair for a mismatch.
-[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-  if (void* p = counted_aligned_alloc(size, align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  if (void* p = counted_aligned_alloc(size, align)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return counted_aligned_alloc(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return counted_aligned_alloc(size, align);
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+#include "common/allocation_counter.h"
 
 namespace {
 
@@ -138,16 +80,16 @@ void run_adapter(benchmark::State& state, const Stream& stream) {
   }
 
   // A count of 0 means something only if the counter sees allocations at all.
-  const uint64_t probe = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t probe = allocations_so_far();
   auto probe_block = std::make_unique<int>(1);
   benchmark::DoNotOptimize(probe_block.get());
-  if (g_allocations.load(std::memory_order_relaxed) == probe) {
+  if (allocations_so_far() == probe) {
     return state.SkipWithError("the replaced operator new is not in use; allocations cannot be counted");
   }
 
-  const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+  const uint64_t before = allocations_so_far();
   feed_frames(adapter, stream.frames);
-  const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+  const uint64_t allocations = allocations_so_far() - before;
   const double per_frame = static_cast<double>(allocations) / static_cast<double>(stream.frames.size());
 
   for (auto _ : state) feed_frames(adapter, stream.frames);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/expected.h"
@@ -21,6 +22,9 @@ std::string path_in_folder(const std::string& folder, const std::string& name);
 
 // Whether the path names an existing folder (a path that cannot be examined is not one).
 bool is_directory(const std::string& path);
+
+// The characters that end a folder's name in a path on this system.
+extern const std::string_view kPathSeparators;
 
 // Two paths equal component by component: a trailing or doubled separator makes no difference,
 // letter case does.

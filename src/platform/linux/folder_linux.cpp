@@ -47,27 +47,9 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
   return path;
 }
 
-namespace {
-
-// A path as its root mark and its non-empty components.
-std::pair<bool, std::vector<std::string_view>> path_parts(std::string_view path) {
-  constexpr std::string_view kSeparators = "/";
-  std::vector<std::string_view> parts;
-  const bool rooted = !path.empty() && kSeparators.find(path.front()) != std::string_view::npos;
-  size_t at = 0;
-  while (at <= path.size()) {
-    const size_t end = std::min(path.find_first_of(kSeparators, at), path.size());
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return {rooted, parts};
-}
-
-}  // namespace
+const std::string_view kPathSeparators = "/";
 
 bool is_directory(const std::string& path) { return is_folder(path); }
-
-bool same_path(const std::string& a, const std::string& b) { return path_parts(a) == path_parts(b); }
 
 bool path_exists(const std::string& path) {
   struct stat info {};
