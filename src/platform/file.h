@@ -19,6 +19,9 @@ class File {
   // Creates a new file for writing; never truncates: an existing file fails with an error whose
   // already_exists() is true.
   static Expected<File, IoError> create_new(const std::string& path);
+  // Opens for reading and writing, creating the file when missing and never truncating it; other
+  // processes keep read, write and delete access. For files used only to be locked.
+  static Expected<File, IoError> open_or_create(const std::string& path);
 
   File() = default;
   File(File&& other) noexcept;
@@ -52,6 +55,10 @@ class File {
   Expected<uint64_t, IoError> size() const;
   // Flushes the file's data to the storage device.
   Expected<void, IoError> sync();
+  // Locks the whole file exclusively, without waiting: a lock held elsewhere (by another process,
+  // or by another open of the same file in this process) fails at once with an error of kind
+  // WouldBlock. Closing the file releases the lock.
+  Expected<void, IoError> try_lock_exclusive();
 
  private:
   explicit File(intptr_t handle) : handle_(handle) {}
@@ -61,6 +68,9 @@ class File {
 
 // The error read_exact reports when the file ends first.
 IoError unexpected_eof();
+
+// Renames a file, replacing the target when it exists.
+Expected<void, IoError> rename_replacing(const std::string& from, const std::string& to);
 
 // Deletes a file (not a folder).
 Expected<void, IoError> remove_file(const std::string& path);

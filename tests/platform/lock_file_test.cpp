@@ -1,4 +1,4 @@
-#include "platform/lock_file.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #endif
 
 #include "platform/environment.h"
-#include "platform/file.h"
 #include "platform/io_error.h"
 #include "support/temp_dir.h"
 
@@ -61,9 +60,9 @@ TEST(LockFile, OpenCreatesAMissingFileAndNeverTruncates) {
   test::TempDir dir;
   const std::string fresh = dir.file("fresh.lock");
   {
-    auto lock = LockFile::open(fresh);
+    auto lock = File::open_or_create(fresh);
     ASSERT_TRUE(lock) << lock.error().text();
-    EXPECT_TRUE(lock->try_lock());
+    EXPECT_TRUE(lock->try_lock_exclusive());
   }
   EXPECT_TRUE(std::filesystem::exists(fs_path(fresh)));
   EXPECT_EQ(std::filesystem::file_size(fs_path(fresh)), 0u);
@@ -71,13 +70,13 @@ TEST(LockFile, OpenCreatesAMissingFileAndNeverTruncates) {
   const std::string used = dir.file("used.lock");
   write_text(used, "bytes someone left here");
   {
-    auto lock = LockFile::open(used);
+    auto lock = File::open_or_create(used);
     ASSERT_TRUE(lock) << lock.error().text();
-    EXPECT_TRUE(lock->try_lock());
+    EXPECT_TRUE(lock->try_lock_exclusive());
   }
   EXPECT_EQ(read_text(used), "bytes someone left here");
 
-  auto missing_folder = LockFile::open(dir.file("no-such-folder/x.lock"));
+  auto missing_folder = File::open_or_create(dir.file("no-such-folder/x.lock"));
   ASSERT_FALSE(missing_folder);
   EXPECT_EQ(missing_folder.error().kind(), IoErrorKind::NotFound) << missing_folder.error().text();
 }
@@ -87,40 +86,39 @@ TEST(LockFile, OpenCreatesAMissingFileAndNeverTruncates) {
 TEST(LockFile, AnotherOpenInThisProcessWouldBlockUntilTheHolderCloses) {
   test::TempDir dir;
   const std::string path = dir.file("k.lock");
-  auto first = LockFile::open(path);
+  auto first = File::open_or_create(path);
   ASSERT_TRUE(first) << first.error().text();
-  ASSERT_TRUE(first->try_lock());
+  ASSERT_TRUE(first->try_lock_exclusive());
 
-  auto second = LockFile::open(path);
+  auto second = File::open_or_create(path);
   ASSERT_TRUE(second) << second.error().text();
-  auto refused = second->try_lock();
+  auto refused = second->try_lock_exclusive();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().failure, LockFile::LockFailure::WouldBlock) << refused.error().cause.text();
-  EXPECT_EQ(refused.error().cause.kind(), IoErrorKind::WouldBlock) << refused.error().cause.text();
+  EXPECT_EQ(refused.error().kind(), IoErrorKind::WouldBlock) << refused.error().text();
 
   // Moving the holder keeps the lock held.
-  LockFile holder = std::move(*first);
+  File holder = std::move(*first);
   first->close();
-  EXPECT_FALSE(second->try_lock());
+  EXPECT_FALSE(second->try_lock_exclusive());
 
   // Another lock file is not affected.
-  auto other = LockFile::open(dir.file("other.lock"));
+  auto other = File::open_or_create(dir.file("other.lock"));
   ASSERT_TRUE(other);
-  EXPECT_TRUE(other->try_lock());
+  EXPECT_TRUE(other->try_lock_exclusive());
 
   holder.close();
-  auto taken = second->try_lock();
-  EXPECT_TRUE(taken) << taken.error().cause.text();
+  auto taken = second->try_lock_exclusive();
+  EXPECT_TRUE(taken) << taken.error().text();
 
   {
-    auto third = LockFile::open(path);
+    auto third = File::open_or_create(path);
     ASSERT_TRUE(third);
-    EXPECT_FALSE(third->try_lock());
-    second = LockFile::open(path);  // assigning over the holder releases its lock
+    EXPECT_FALSE(third->try_lock_exclusive());
+    second = File::open_or_create(path);  // assigning over the holder releases its lock
     ASSERT_TRUE(second);
-    EXPECT_TRUE(third->try_lock());
+    EXPECT_TRUE(third->try_lock_exclusive());
   }
-  EXPECT_TRUE(second->try_lock()) << "the destroyed holder released the lock";
+  EXPECT_TRUE(second->try_lock_exclusive()) << "the destroyed holder released the lock";
 }
 
 TEST(LockFile, RenameReplacing) {

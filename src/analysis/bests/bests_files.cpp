@@ -10,7 +10,6 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "platform/lock_file.h"
 
 namespace revaz::analysis {
 
@@ -148,10 +147,10 @@ platform::Expected<Bests, BestsError> save_bests(const std::string& data_dir, co
   const std::string folder = bests_folder(data_dir);
   if (auto made = platform::create_folders(folder); !made) return unexpected(BestsError::from_io(made.error()));
   const std::string hash = hash_text(bests.key);
-  auto lock = platform::LockFile::open(platform::path_in_folder(folder, hash + ".lock"));
+  auto lock = platform::File::open_or_create(platform::path_in_folder(folder, hash + ".lock"));
   if (!lock) return unexpected(BestsError::from_io(lock.error()));
-  if (auto locked = lock->try_lock(); !locked) {
-    const bool busy = locked.error().failure == platform::LockFile::LockFailure::WouldBlock;
+  if (auto locked = lock->try_lock_exclusive(); !locked) {
+    const bool busy = locked.error().kind() == platform::IoErrorKind::WouldBlock;
     return unexpected(BestsError{BestsErrorKind::Other, busy ? kLockWouldBlock : kLockIoError, std::nullopt});
   }
 

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file.h"
 
@@ -20,6 +22,12 @@ Expected<File, IoError> File::open_read(const std::string& path) {
 
 Expected<File, IoError> File::create_new(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return unexpected(IoError::last_os_error());
+  return File(fd);
+}
+
+Expected<File, IoError> File::open_or_create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return unexpected(IoError::last_os_error());
   return File(fd);
 }
@@ -85,6 +93,21 @@ Expected<uint64_t, IoError> File::size() const {
 
 Expected<void, IoError> File::sync() {
   if (::fsync(fd_of(handle_)) != 0) return unexpected(IoError::last_os_error());
+  return {};
+}
+
+// flock rather than fcntl locks: an flock lock belongs to the open file, so a second open of the
+// same file in this process conflicts with it (as on Windows), and closing some other descriptor
+// of the file does not drop it.
+Expected<void, IoError> File::try_lock_exclusive() {
+  for (;;) {
+    if (::flock(fd_of(handle_), LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EINTR) return unexpected(IoError::last_os_error());
+  }
+}
+
+Expected<void, IoError> rename_replacing(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return unexpected(IoError::last_os_error());
   return {};
 }
 

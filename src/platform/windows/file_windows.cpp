@@ -39,6 +39,12 @@ Expected<File, IoError> File::create_new(const std::string& path) {
   return File(*h);
 }
 
+Expected<File, IoError> File::open_or_create(const std::string& path) {
+  auto h = create_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (!h) return unexpected(std::move(h).error());
+  return File(*h);
+}
+
 void File::close() {
   if (handle_ != kInvalid) {
     CloseHandle(handle_of(handle_));
@@ -119,6 +125,22 @@ Expected<uint64_t, IoError> File::size() const {
 
 Expected<void, IoError> File::sync() {
   if (!FlushFileBuffers(handle_of(handle_))) return unexpected(IoError::last_os_error());
+  return {};
+}
+
+Expected<void, IoError> File::try_lock_exclusive() {
+  OVERLAPPED at{};  // offset 0
+  // The whole file: 2^64 - 1 bytes from offset 0. A lock held elsewhere is ERROR_LOCK_VIOLATION.
+  if (!LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+    return unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+Expected<void, IoError> rename_replacing(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return unexpected(IoError::last_os_error());
+  }
   return {};
 }
 

@@ -18,7 +18,7 @@
 
 #include "analysis/bests/bests_files.h"
 #include "analysis/bests/bests_json.h"
-#include "platform/lock_file.h"
+#include "platform/file.h"
 #include "support/background_program.h"
 #include "support/bests_laps.h"
 #include "support/run_captured.h"
@@ -213,9 +213,9 @@ TEST(BestsConcurrency, SaverInAnotherProcessFindsTheLockTaken) {
   fs::path lock_path = json;
   lock_path.replace_extension(".lock");
   {
-    auto holder = platform::LockFile::open(utf8(lock_path));
+    auto holder = platform::File::open_or_create(utf8(lock_path));
     ASSERT_TRUE(holder) << holder.error().text();
-    ASSERT_TRUE(holder->try_lock());
+    ASSERT_TRUE(holder->try_lock_exclusive());
     const auto run = test::run_captured(test::tool_path("bests_saver"), {data, kCar, kTrack, "3", "7"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<SaverLine> lines = saver_lines(run.out);

@@ -21,7 +21,7 @@
 #include "analysis/bests/bests_json.h"
 #include "platform/environment.h"
 #include "platform/file.h"
-#include "platform/lock_file.h"
+#include "platform/file.h"
 #include "support/temp_dir.h"
 #include "support/windows_build.h"
 
@@ -146,9 +146,9 @@ void expect_invalid_data(const platform::Expected<Bests, BestsError>& saved) {
 
 // No save left its lock behind.
 void expect_unlocked(const fs::path& lock_path) {
-  auto lock = platform::LockFile::open(utf8(lock_path));
+  auto lock = platform::File::open_or_create(utf8(lock_path));
   ASSERT_TRUE(lock) << lock.error().text();
-  EXPECT_TRUE(lock->try_lock()) << "the lock file is still locked";
+  EXPECT_TRUE(lock->try_lock_exclusive()) << "the lock file is still locked";
 }
 
 struct Store {
@@ -388,9 +388,9 @@ TEST(BestsFiles, SaveFailsAtOnceWhileAnotherHolderHasTheLock) {
   const std::string text = read_text(store.json);
   const Bests faster = make_record(kKey, {20.0, 20.0, 20.0}, {19.0, 19.0, 19.0});
   {
-    auto holder = platform::LockFile::open(utf8(store.lock));
+    auto holder = platform::File::open_or_create(utf8(store.lock));
     ASSERT_TRUE(holder);
-    ASSERT_TRUE(holder->try_lock());
+    ASSERT_TRUE(holder->try_lock_exclusive());
 
     const auto start = std::chrono::steady_clock::now();
     auto saved = save_bests(store.data, faster);
@@ -441,8 +441,8 @@ TEST(BestsFiles, TemporaryNamesCountTheSavesOfTheProcess) {
 
   // Saves that end before writing take no number.
   {
-    auto holder = platform::LockFile::open(utf8(store.lock));
-    ASSERT_TRUE(holder && holder->try_lock());
+    auto holder = platform::File::open_or_create(utf8(store.lock));
+    ASSERT_TRUE(holder && holder->try_lock_exclusive());
     EXPECT_FALSE(save_bests(store.data, faster));
   }
   Bests invalid = faster;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/bests/bests_files.h"
-#include "platform/lock_file.h"
+#include "platform/file.h"
 #include "sim/sim_frame.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -124,13 +124,13 @@ struct Session {
 };
 
 // Holds the store's lock for the key, so that every save of the tracker fails meanwhile.
-std::optional<platform::LockFile> take_lock(const Session& s) {
-  auto lock = platform::LockFile::open(s.lock_path());
+std::optional<platform::File> take_lock(const Session& s) {
+  auto lock = platform::File::open_or_create(s.lock_path());
   if (!lock) {
     ADD_FAILURE() << lock.error().text();
     return std::nullopt;
   }
-  if (!lock->try_lock()) {
+  if (!lock->try_lock_exclusive()) {
     ADD_FAILURE() << "the lock is taken";
     return std::nullopt;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/bests/bests_files.h"
-#include "platform/lock_file.h"
+#include "platform/file.h"
 #include "support/sector_frames.h"
 #include "support/temp_dir.h"
 
@@ -594,9 +594,9 @@ TEST(SectorProcessorBests, AResetToTheSameCombinationMergesTheUnsavedLapIntoTheF
   ASSERT_TRUE(save_bests(folder, theirs));
   std::string lock_path = bests_file_path(folder, kKey);
   lock_path.replace(lock_path.size() - 5, 5, ".lock");
-  auto lock = platform::LockFile::open(lock_path);
+  auto lock = platform::File::open_or_create(lock_path);
   ASSERT_TRUE(lock);
-  ASSERT_TRUE(lock->try_lock());
+  ASSERT_TRUE(lock->try_lock_exclusive());
 
   drive(p, laps, 2, 0.0);
   EXPECT_EQ(p.validated_laps(), 1u);
