@@ -56,24 +56,14 @@ platform::Expected<std::vector<uint8_t>, platform::IoError> read_up_to(platform:
 }
 
 bool same_shape(const Bests& stored, const Bests& fresh) {
-  if (!(stored.key == fresh.key) || !(stored.trackM == fresh.trackM)) return false;
-  if (stored.sectorStarts.size() != fresh.sectorStarts.size()) return false;
-  for (size_t i = 0; i < stored.sectorStarts.size(); ++i) {
-    if (!(stored.sectorStarts[i] == fresh.sectorStarts[i])) return false;
-  }
-  return true;
+  return stored.key == fresh.key && stored.trackM == fresh.trackM && same_floats(stored.sectorStarts, fresh.sectorStarts);
 }
 
 // The stored record folded into the new one: the faster best lap (the new one on a tie) and
 // each sector's smallest time of the two records and the stored best lap.
 void merge_stored(Bests& merged, const Bests& stored) {
   merged.merge_lap(stored.bestLap);
-  const size_t common = std::min(merged.bestSectors.size(), stored.bestSectors.size());
-  for (size_t i = 0; i < common; ++i) {
-    double& mine = merged.bestSectors[i];
-    const double theirs = stored.bestSectors[i];
-    if (std::isnan(mine) || theirs < mine) mine = theirs;
-  }
+  keep_smaller_sector_times(merged.bestSectors, stored.bestSectors);
 }
 
 // The text into the new temporary file through an 8 KiB buffer, forced to disk. A failure while

@@ -36,10 +36,11 @@ double sum_in_order(const std::vector<double>& values) {
 
 }  // namespace
 
-uint64_t whole_metres(float length) {
-  if (!(length >= 1.0f)) return 0;
-  if (length >= 18446744073709551616.0f) return UINT64_MAX;
-  return static_cast<uint64_t>(length);
+void keep_smaller_sector_times(std::vector<double>& into, std::span<const double> other) {
+  const size_t common = std::min(into.size(), other.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (std::isnan(into[i]) || other[i] < into[i]) into[i] = other[i];
+  }
 }
 
 bool BestsKey::is_valid() const {
@@ -68,14 +69,7 @@ bool BestLap::is_valid(size_t n, float trackM) const {
 
 bool Bests::is_valid() const {
   if (version != 1 || !key.is_valid()) return false;
-  if (!std::isfinite(trackM) || trackM < kMinBestsTrackLength || trackM > kMaxBestsTrackLength) return false;
-  if (sectorStarts.empty() || sectorStarts.size() > kMaxSectors || sectorStarts.front() != 0.0f) return false;
-  for (size_t i = 0; i < sectorStarts.size(); ++i) {
-    const float s = sectorStarts[i];
-    const bool zero_or_positive = s == 0.0f || (std::isfinite(s) && s > 0.0f);
-    if (!zero_or_positive || !(s < 1.0f)) return false;
-    if (i > 0 && !(s > sectorStarts[i - 1])) return false;
-  }
+  if (!valid_track_length(trackM) || !valid_sector_starts(sectorStarts)) return false;
   const size_t n = sectorStarts.size();
   if (!bestLap.is_valid(n, trackM) || bestSectors.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {

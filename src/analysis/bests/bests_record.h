@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "analysis/track_layout.h"
 #include "sim/sim_frame.h"
 
 namespace revaz::analysis {
@@ -53,15 +55,13 @@ struct Bests {
 };
 
 inline constexpr size_t kMaxBestsKeyBytes = 512;
-inline constexpr size_t kMaxSectors = 64;
-inline constexpr float kMinBestsTrackLength = 100.0f;
-inline constexpr float kMaxBestsTrackLength = 100000.0f;
 
 // The player car's path, the track name and the configuration of the frame, when they make a
 // valid key.
 std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame);
 
-// floor(length) as a count of metres; a negative or NaN length gives 0.
-uint64_t whole_metres(float length);
+// Each sector time the smaller of itself and the other list's (over the shorter length); a NaN on
+// either side yields the other value.
+void keep_smaller_sector_times(std::vector<double>& into, std::span<const double> other);
 
 }  // namespace revaz::analysis

@@ -9,25 +9,9 @@ namespace revaz::analysis {
 
 namespace {
 
-bool same_starts(std::span<const float> a, std::span<const float> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i] == b[i])) return false;
-  }
-  return true;
-}
-
 bool same_length(std::optional<float> a, std::optional<float> b) {
   if (!a || !b) return !a && !b;
   return *a == *b;
-}
-
-// Each entry the smaller of the two; a NaN on either side yields the other value.
-void lower_each(std::vector<double>& into, std::span<const double> other) {
-  const size_t common = std::min(into.size(), other.size());
-  for (size_t i = 0; i < common; ++i) {
-    if (std::isnan(into[i]) || other[i] < into[i]) into[i] = other[i];
-  }
 }
 
 double total(std::span<const double> sectors) {
@@ -43,12 +27,6 @@ void write_to_standard_error(std::string_view text) {
   std::fflush(stderr);
 }
 
-std::optional<float> valid_track_length(const sim::SimFrame& frame) {
-  const auto& l = frame.track_length_m;
-  if (!l || !std::isfinite(*l) || *l < kMinBestsTrackLength || *l > kMaxBestsTrackLength) return std::nullopt;
-  return l;
-}
-
 void BestsTracker::report_failure(const BestsError& error) {
   if (bests_failures == 0 && warn) {
     std::string text = "No se pudieron leer/guardar los mejores hist\u00f3ricos (";
@@ -62,7 +40,7 @@ void BestsTracker::report_failure(const BestsError& error) {
 void load_session_bests(BestsTracker& t, const sim::SimFrame& frame, std::span<const float> starts) {
   const std::optional<BestsKey> key = bests_key_from_frame(frame);
   const std::optional<float> length = valid_track_length(frame);
-  const bool same = key == t.session_key && same_length(length, t.track_length) && same_starts(starts, t.sector_starts);
+  const bool same = key == t.session_key && same_length(length, t.track_length) && same_floats(starts, t.sector_starts);
   t.session_key = key;
   t.track_length = length;
   t.sector_starts.assign(starts.begin(), starts.end());
@@ -86,10 +64,10 @@ void load_session_bests(BestsTracker& t, const sim::SimFrame& frame, std::span<c
   if (!*loaded) return;
   Bests record = std::move(**loaded);
   // A record of another length or split layout is not this session's; saving over it later fails.
-  if (!(record.trackM == *length) || !same_starts(record.sectorStarts, starts)) return;
+  if (!(record.trackM == *length) || !same_floats(record.sectorStarts, starts)) return;
   if (t.dirty && t.stored) {
     record.merge_lap(t.stored->bestLap);
-    lower_each(record.bestSectors, t.stored->bestSectors);
+    keep_smaller_sector_times(record.bestSectors, t.stored->bestSectors);
   }
   t.reference = std::make_shared<const SectorHistory>(SectorHistory::from_best_lap(record.bestLap, starts, *length));
   t.stored = std::move(record);
@@ -110,7 +88,7 @@ void update_bests_after_lap(BestsTracker& t, const LapTrace& trace,
   if (t.session_best_sectors.empty()) {
     t.session_best_sectors = *sectors;
   } else {
-    lower_each(t.session_best_sectors, *sectors);
+    keep_smaller_sector_times(t.session_best_sectors, *sectors);
   }
   auto history =
       std::make_shared<const SectorHistory>(SectorHistory::from_best_lap(lap, t.sector_starts, *t.track_length));

@@ -58,7 +58,4 @@ void load_session_bests(BestsTracker& tracker, const sim::SimFrame& frame, std::
 void update_bests_after_lap(BestsTracker& tracker, const LapTrace& trace,
                             std::span<const std::optional<SectorMark>> previous_marks);
 
-// The frame's track length when finite and within 100 to 100,000 m.
-std::optional<float> valid_track_length(const sim::SimFrame& frame);
-
 }  // namespace revaz::analysis

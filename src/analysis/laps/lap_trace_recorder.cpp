@@ -6,7 +6,6 @@ namespace revaz::analysis {
 
 namespace {
 
-constexpr float kMinTrackLength = 100.0f;
 constexpr double kMaxSampleGap = 1.0;   // s
 constexpr float kEndMargin = 30.0f;     // m at either end of the lap
 
@@ -71,14 +70,15 @@ void LapTraceRecorder::reset() {
 
 std::optional<LapTrace> LapTraceRecorder::finish_lap(int32_t lap, float length, std::optional<float> lap_time) {
   if (samples_.empty()) return std::nullopt;
+  // Lengths beyond the largest track are refused rather than sized into per-metre lists: the
+  // length comes from the telemetry file.
   if (!std::isfinite(length) || length > kMaxTrackLength) {
     samples_.clear();
     return std::nullopt;
   }
   const bool valid = samples_.front().lap_dist < kEndMargin && samples_.back().lap_dist > length - kEndMargin &&
                      !pit_ && !gap_ && incidents_ == incidents_at_start_;
-  const float whole = std::floor(length);
-  const uint32_t points = whole > 0.0f ? static_cast<uint32_t>(whole) : 0;
+  const auto points = static_cast<uint32_t>(whole_metres(length));
   LapTrace trace = LapTrace::from_samples(samples_, lap, lap_time, valid, points);
   samples_.clear();
   return trace;

@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "analysis/laps/lap_trace.h"
+#include "analysis/track_layout.h"
 #include "sim/sim_frame.h"
 
 namespace revaz::analysis {
 
 class LapTraceRecorder {
  public:
-  // Lengths beyond this are refused rather than sized into per-metre lists: no real track comes
-  // near it, and the length comes from the telemetry file.
-  static constexpr float kMaxTrackLength = 100000.0f;
-
   // The finished lap, when this frame is the first accepted frame of the lap after the one being
   // recorded.
   std::optional<LapTrace> push_frame(const sim::SimFrame& frame);

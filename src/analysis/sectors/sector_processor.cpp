@@ -1,33 +1,13 @@
 #include "analysis/sectors/sector_processor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace revaz::analysis {
 
-namespace {
-
-bool same_values(const std::vector<float>& a, const std::vector<float>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i] == b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::vector<float>> accepted_sector_starts(const std::vector<float>& starts) {
-  if (starts.empty() || starts.size() > kMaxSectors || starts.front() != 0.0f) return std::nullopt;
-  for (size_t i = 0; i < starts.size(); ++i) {
-    const float s = starts[i];
-    if (!std::isfinite(s) || s < 0.0f || !(s < 1.0f)) return std::nullopt;
-    if (i > 0 && !(s > starts[i - 1])) return std::nullopt;
-  }
-  return starts;
-}
-
 SectorProcessor::SectorProcessor(std::optional<std::string> data_folder, WarningSink warn)
     : results_(std::make_shared<SharedSectorResults>()) {
+  used_slots_.reserve(kCarSlots);
   bests_.data_folder = std::move(data_folder);
   bests_.warn = std::move(warn);
 }
@@ -64,8 +44,10 @@ bool SectorProcessor::session_changed(const sim::SimFrame& f, std::optional<floa
   if (length && !(*t.track_length == *length)) return true;
   if (t.has_player_car != f.player_car.has_value()) return true;
   if (f.player_car && t.car_id != f.player_car->car_id) return true;
-  const std::vector<float> starts = accepted_sector_starts(f.sector_starts).value_or(std::vector<float>());
-  return !same_values(starts, sector_starts_);
+  // An unacceptable list counts as empty.
+  const std::span<const float> starts =
+      valid_sector_starts(f.sector_starts) ? std::span<const float>(f.sector_starts) : std::span<const float>();
+  return !same_floats(starts, sector_starts_);
 }
 
 void SectorProcessor::update(const sim::SimFrame& f) {
@@ -101,6 +83,10 @@ void SectorProcessor::time_cars(const sim::SimFrame& f, std::optional<float> len
     }
     const uint32_t slot = car.car_idx;
     seen[slot] = true;
+    if (!slot_in_use_[slot]) {
+      slot_in_use_[slot] = true;
+      used_slots_.push_back(slot);
+    }
     const CrossingSample sample{f.session_time, static_cast<double>(pct), car.lap, car.on_pit_road};
     detect_sector_crossings(crossing_states_[slot], sample, sector_starts_, length, outcome_);
     if (outcome_.reset && slot < results.rows.size()) clear_sector_marks(results.rows[slot]);
@@ -112,11 +98,15 @@ void SectorProcessor::time_cars(const sim::SimFrame& f, std::optional<float> len
       update_sector_focus(results.rows, slot, n, crossing.sector, crossing.sector_time, best);
     }
   }
-  for (size_t slot = 0; slot < kCarSlots; ++slot) {
-    if (seen[slot]) continue;
+  // A slot already reset and cleared stays so until a car fills it again: only the slots used
+  // since are visited.
+  std::erase_if(used_slots_, [&](uint32_t slot) {
+    if (seen[slot]) return false;
+    slot_in_use_[slot] = false;
     crossing_states_[slot] = CrossingState{};
     if (slot < results.rows.size()) clear_sector_marks(results.rows[slot]);
-  }
+    return true;
+  });
 }
 
 void SectorProcessor::update_sector_best(size_t u, double time, const sim::CarEntry* car, bool is_player) {
@@ -130,9 +120,15 @@ void SectorProcessor::reset_session(const sim::SimFrame& f) {
     std::lock_guard lock(results_->mutex);
     results_->results.rows.clear();
   }
-  sector_starts_ = accepted_sector_starts(f.sector_starts).value_or(std::vector<float>());
+  if (valid_sector_starts(f.sector_starts)) {
+    sector_starts_ = f.sector_starts;
+  } else {
+    sector_starts_.clear();
+  }
   const size_t n = sector_starts_.size();
   crossing_states_.fill(CrossingState{});
+  slot_in_use_.fill(false);
+  used_slots_.clear();
   player_crossing_ = CrossingState{};
   current_lap_.reset();
   previous_lap_.reset();

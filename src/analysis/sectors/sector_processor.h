@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/bests/bests_tracker.h"
+#include "analysis/track_layout.h"
 #include "analysis/laps/lap_trace_recorder.h"
 #include "analysis/sectors/live_delta.h"
 #include "analysis/sectors/sector_crossings.h"
@@ -105,6 +106,8 @@ class SectorProcessor {
 
   std::vector<float> sector_starts_;
   std::array<CrossingState, kCarSlots> crossing_states_{};
+  std::array<bool, kCarSlots> slot_in_use_{};  // seen since its state was last reset
+  std::vector<uint32_t> used_slots_;            // those slots, in the order they were first seen
   std::optional<SessionInstance> instance_;
   std::optional<TrackIdentity> track_identity_;
   std::vector<std::optional<SectorBest>> sector_bests_;
@@ -128,8 +131,5 @@ class SectorProcessor {
   LiveDeltaTracker live_delta_;
 };
 
-// Sector starts that can be timed: 1 to 64 values, the first 0, each finite in [0, 1) and
-// strictly above the one before. None otherwise.
-std::optional<std::vector<float>> accepted_sector_starts(const std::vector<float>& starts);
 
 }  // namespace revaz::analysis

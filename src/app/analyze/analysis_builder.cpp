@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/track_layout.h"
+
 namespace revaz::app {
 
 namespace {
@@ -12,10 +14,6 @@ constexpr float kMaxBackwards = 5.0f;    // m the car may go back within a lap
 // number on a moment before the distance wraps, so the first frame of a lap can read -0.2 m, and
 // refusing it would break off a clean lap and spoil the next one.
 constexpr float kEndSlack = 30.0f;
-
-bool length_in_range(const std::optional<float>& length) {
-  return length && *length >= AnalysisBuilder::kMinTrackLength && *length <= AnalysisBuilder::kMaxTrackLength;
-}
 
 // The frame's track label: display name (or name), then the configuration when there is one.
 std::string track_label_of(const sim::SimFrame& f) {
@@ -44,7 +42,7 @@ bool AnalysisBuilder::usable(const sim::SimFrame& f) const {
   const sim::PlayerTelemetry& p = *f.player;
   return p.on_track && !p.in_garage && std::isfinite(f.session_time) && std::isfinite(p.lap_dist) &&
          std::isfinite(p.speed) && std::isfinite(p.brake) && std::isfinite(p.throttle) && p.lap_dist >= -kEndSlack &&
-         p.speed >= 0.0f && length_in_range(f.track_length_m) && p.lap_dist <= *f.track_length_m + kEndSlack;
+         p.speed >= 0.0f && analysis::valid_track_length(f).has_value() && p.lap_dist <= *f.track_length_m + kEndSlack;
 }
 
 void AnalysisBuilder::interrupt() {
@@ -66,7 +64,7 @@ bool AnalysisBuilder::push(const sim::SimFrame& f) {
   if (frames_seen_++ == 0) {
     analysis_.track_label = track_label_of(f);
     analysis_.car = f.player_car ? f.player_car->car_name : std::string();
-    if (!length_in_range(f.track_length_m)) return false;
+    if (!analysis::valid_track_length(f).has_value()) return false;
   }
   if (!usable(f)) {
     interrupt();

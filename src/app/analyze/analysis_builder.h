@@ -29,9 +29,6 @@ std::array<float, 3> wheel_average_temps(const TyreSums& sums, size_t wheel);
 
 class AnalysisBuilder {
  public:
-  static constexpr float kMinTrackLength = 100.0f;
-  static constexpr float kMaxTrackLength = 100000.0f;
-
   // Every frame the adapter yields, usable or not. False when this is the first frame and it has
   // no track length between 100 m and 100 km: the file cannot be analysed.
   bool push(const sim::SimFrame& frame);
