@@ -22,6 +22,8 @@ size_t extension_dot(std::string_view path) {
 
 }  // namespace
 
+std::string_view file_name_of(std::string_view path) { return path.substr(name_start(path)); }
+
 std::string_view extension_of(std::string_view path) {
   const size_t dot = extension_dot(path);
   return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);

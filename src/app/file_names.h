@@ -8,6 +8,9 @@
 
 namespace revaz::app {
 
+// The last path component.
+std::string_view file_name_of(std::string_view path);
+
 // The extension without its dot; empty when there is none.
 std::string_view extension_of(std::string_view path);
 

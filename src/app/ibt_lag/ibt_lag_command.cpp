@@ -32,10 +32,8 @@ constexpr auto kStatusEvery = 1s;
 constexpr auto kGrowthLimit = 5s;
 constexpr int64_t kFreshSeconds = 30;
 
-std::string file_name(const std::string& path) {
-  const size_t sep = path.find_last_of("/\\");
-  return platform::utf8_lossy(sep == std::string::npos ? path : path.substr(sep + 1));
-}
+// The last path component as text.
+std::string file_name(const std::string& path) { return platform::utf8_lossy(file_name_of(path)); }
 
 double seconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace revaz::sim {
@@ -23,6 +24,12 @@ inline std::optional<float> if_within(std::optional<float> x, float lo, float hi
 }
 inline std::optional<int32_t> if_at_least(std::optional<int32_t> x, int32_t lo) {
   return (x && *x >= lo) ? x : std::nullopt;
+}
+
+// A position counted from 1, present when 1 <= x <= 65535.
+inline std::optional<uint16_t> position_from(std::optional<int32_t> x) {
+  if (!x || *x < 1 || *x > 65535) return std::nullopt;
+  return static_cast<uint16_t>(*x);
 }
 
 // x limited to [0, 1], where NaN gives 0: a pedal promised to lie in 0..1 keeps that promise even

@@ -16,11 +16,6 @@ constexpr int32_t kMaxLapsRemaining = 32766;
 constexpr int32_t kMaxSessionState = 6;
 constexpr int32_t kMaxCarLeftRight = 6;
 
-std::optional<uint16_t> position_from(std::optional<int32_t> value) {
-  if (!value || *value < 1 || *value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(*value);
-}
-
 // The simulator's surface (-1 not in the world, 0..3 on it) shifted so that 0 means "not in the
 // world" whatever the channel holds.
 uint8_t track_surface_from(std::optional<int32_t> value) {

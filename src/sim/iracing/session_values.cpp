@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sdk/session/white_space.h"
+#include "sim/iracing/float_rules.h"
 #include "sim/iracing/player_readers.h"
 #include "sim/iracing/session_limits.h"
 #include "sim/iracing/session_words.h"
@@ -12,11 +13,6 @@ namespace revaz::sim {
 namespace {
 
 constexpr size_t kMaxReasonChars = 128;
-
-std::optional<uint16_t> position_from(int32_t value) {
-  if (value < 1 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
 
 // Class positions count from 0 in the session info and from 1 in the frame.
 std::optional<uint16_t> class_position_from(int32_t value) {
