@@ -19,6 +19,8 @@
 namespace revaz::app {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 namespace at = test::ibt_at;
 using test::CapturedRun;
@@ -65,11 +67,6 @@ Args analyze_args(const std::string& input, const std::optional<std::string>& ou
   if (output) args.insert(args.end(), {"-o", *output});
   if (!lang.empty()) args.insert(args.end(), {"--lang", lang});
   return args;
-}
-
-std::string read_text(const std::string& path) {
-  const Bytes bytes = test::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 bool exists(const std::string& path) { return fs::exists(fs::path(std::u8string(path.begin(), path.end()))); }

@@ -17,6 +17,7 @@
 
 #include "analysis/bests/bests_files.h"
 #include "platform/environment.h"
+#include "support/environment_variables.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -25,6 +26,8 @@
 
 namespace revaz::app {
 namespace {
+
+using test::fs_path;
 
 namespace fs = std::filesystem;
 using test::CapturedRun;
@@ -46,8 +49,6 @@ std::string summary(int files, int laps, int without_laps, int errors) {
          " vueltas v\u00e1lidas, " + std::to_string(without_laps) + " archivos sin vueltas completas, " +
          std::to_string(errors) + " errores.\n";
 }
-
-fs::path fs_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string utf8(const fs::path& path) {
   const auto text = path.u8string();
@@ -229,29 +230,16 @@ TEST(ImportBests, AFolderThatCannotBeWalkedPrintsNoSummary) {
 }
 
 #ifdef _WIN32
-// Sets (or with no value removes) a variable of this process; the programs it starts inherit it.
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-  const std::wstring wide_name(name.begin(), name.end());
-  if (!value) {
-    SetEnvironmentVariableW(wide_name.c_str(), nullptr);
-    return;
-  }
-  std::wstring wide(value->size() + 1, L'\0');
-  const int n = MultiByteToWideChar(CP_UTF8, 0, value->data(), static_cast<int>(value->size()), wide.data(),
-                                    static_cast<int>(wide.size()));
-  wide.resize(static_cast<size_t>(n));
-  SetEnvironmentVariableW(wide_name.c_str(), wide.c_str());
-}
 
 // The program run with APPDATA and HOME set as given (none: removed), given back afterwards.
 CapturedRun run_with_variables(const std::optional<std::string>& value, const Args& args) {
   const std::optional<std::string> appdata = platform::environment_variable("APPDATA");
   const std::optional<std::string> home = platform::environment_variable("HOME");
-  set_variable("APPDATA", value);
-  set_variable("HOME", value);
+  test::set_environment_variable("APPDATA", value);
+  test::set_environment_variable("HOME", value);
   const CapturedRun run = run_revaz(args);
-  set_variable("APPDATA", appdata);
-  set_variable("HOME", home);
+  test::set_environment_variable("APPDATA", appdata);
+  test::set_environment_variable("HOME", home);
   return run;
 }
 #else

@@ -21,41 +21,23 @@
 #include "sdk/shared_memory_client.h"
 #include "support/background_program.h"
 #include "support/child_process.h"
-#include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_simulator.h"
+#include "support/text_lines.h"
 #include "support/tlrc_files.h"
+#include "support/tool_path.h"
 
 namespace revaz::app {
 namespace {
 
+using test::count_of;
+using test::fs_path;
+using test::lines_of;
+using test::read_text;
+
 using namespace std::chrono_literals;
 using recording::StreamEvent;
-
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(fs_path(path), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
 
 std::span<const uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

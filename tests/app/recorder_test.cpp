@@ -22,16 +22,14 @@
 namespace revaz::app {
 namespace {
 
+using test::fs_path;
+
 using namespace std::chrono_literals;
 using recording::ByteBlock;
 using recording::StreamEvent;
 using TimePoint = std::chrono::steady_clock::time_point;
 
 constexpr std::time_t kStart = 1700000000;
-
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::string session_text(const std::string& track, int32_t session_id = 11, int32_t subsession_id = 22,
                          const std::string& sim_mode = "full") {

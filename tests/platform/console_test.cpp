@@ -10,15 +10,12 @@
 namespace revaz {
 namespace {
 
+using test::read_text;
+
 std::string native(const std::string& path) {
   auto native_path = std::filesystem::path(std::u8string(path.begin(), path.end()));
   const std::u8string utf8 = native_path.make_preferred().u8string();
   return std::string(utf8.begin(), utf8.end());
-}
-
-std::string read_text(const std::string& path) {
-  const auto bytes = test::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // The program's console output is byte for byte the same on every system: UTF-8, and lines

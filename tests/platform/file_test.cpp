@@ -13,14 +13,12 @@
 namespace revaz {
 namespace {
 
+using test::fs_path;
+
 using platform::File;
 using platform::IoError;
 
 const char* const kFixture = "spielberg-short.ibt";
-
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::span<const uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

@@ -7,13 +7,12 @@
 
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace revaz::platform {
 namespace {
 
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using test::fs_path;
 
 TEST(CreateFolders, MakesEveryMissingParentAndAcceptsWhatExists) {
   test::TempDir dir;

@@ -9,16 +9,17 @@
 #include "platform/folder.h"
 #include "platform/io_error.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/windows_build.h"
 
 namespace revaz::platform {
 namespace {
 
+using test::fs_path;
+
 namespace fs = std::filesystem;
 using Kind = FolderEntry::Kind;
 using Listing = std::vector<std::pair<std::string, Kind>>;
-
-fs::path fs_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 void touch(const std::string& path) {
   const uint8_t byte = 1;

@@ -17,43 +17,18 @@
 
 #include "platform/environment.h"
 #include "platform/io_error.h"
+#include "support/environment_variables.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace revaz::platform {
 namespace {
 
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(fs_path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::fs_path;
+using test::read_text;
 
 void write_text(const std::string& path, const std::string& text) {
   test::write_file(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-}
-
-// Sets (or with no value removes) a variable of this process the way the platform reads it: the C
-// library's environment on Linux, the process environment block on Windows.
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  auto wide = [](const std::string& utf8) {
-    std::wstring out(utf8.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
-                                      static_cast<int>(out.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-  };
-  ASSERT_TRUE(SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr) || !value);
-#else
-  if (value) {
-    ASSERT_EQ(setenv(name.c_str(), value->c_str(), 1), 0);
-  } else {
-    ASSERT_EQ(unsetenv(name.c_str()), 0);
-  }
-#endif
 }
 
 TEST(LockFile, OpenCreatesAMissingFileAndNeverTruncates) {
@@ -172,10 +147,10 @@ TEST(PlatformEnvironment, VariableSetEmptyOrUnset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    set_variable(name, c.value);
+    ASSERT_TRUE(test::set_environment_variable(name, c.value));
     EXPECT_EQ(environment_variable(name), c.value);
   }
-  set_variable(name, std::nullopt);
+  ASSERT_TRUE(test::set_environment_variable(name, std::nullopt));
   EXPECT_EQ(environment_variable(name), std::nullopt);
 }
 

@@ -23,11 +23,14 @@
 #include "support/bests_laps.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/tool_path.h"
 #include "support/windows_build.h"
 
 namespace revaz::analysis {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 
@@ -35,11 +38,6 @@ const std::string kCar = "saver_car";
 const std::string kTrack = "saver_track";
 const BestsKey kKey{kCar, kTrack, ""};
 const std::string kWouldBlock = "lock acquisition failed because the operation would block";
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string utf8(const fs::path& path) {
   const auto text = path.u8string();

@@ -22,11 +22,17 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/file.h"
+#include "support/environment_variables.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/windows_build.h"
 
 namespace revaz::analysis {
 namespace {
+
+using test::KeptVariable;
+using test::fs_path;
+using test::read_text;
 
 namespace fs = std::filesystem;
 
@@ -43,16 +49,9 @@ const std::string kHash = "0962ed369cf74714";
 constexpr float kTrackM = 1000.5f;
 const std::vector<float> kStarts = {0.0f, 0.4f, 0.7f};
 
-fs::path fs_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
 std::string utf8(const fs::path& path) {
   const auto text = path.u8string();
   return std::string(text.begin(), text.end());
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_text(const fs::path& path, const std::string& text) {
@@ -101,42 +100,6 @@ Bests make_record(const BestsKey& key, const std::vector<double>& sectors, const
 // The stored record most cases start from: a 90.0 s lap with a better second and third sector
 // seen elsewhere.
 Bests stored_record() { return make_record(kKey, {30.0, 30.0, 30.0}, {29.0, 30.0, 28.0}); }
-
-// Sets (or with no value removes) a variable where the platform reads it: the C library's
-// environment on Linux, the process environment block on Windows.
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  const std::wstring wide_name(name.begin(), name.end());
-  if (value) {
-    std::wstring wide(value->size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, value->data(), static_cast<int>(value->size()), wide.data(),
-                                      static_cast<int>(wide.size()));
-    wide.resize(static_cast<size_t>(n));
-    SetEnvironmentVariableW(wide_name.c_str(), wide.c_str());
-  } else {
-    SetEnvironmentVariableW(wide_name.c_str(), nullptr);
-  }
-#else
-  if (value) {
-    setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name.c_str());
-  }
-#endif
-}
-
-// Gives a variable back its value (or its absence) when the test ends.
-class KeptVariable {
- public:
-  explicit KeptVariable(std::string name) : name_(std::move(name)), saved_(platform::environment_variable(name_)) {}
-  ~KeptVariable() { set_variable(name_, saved_); }
-  KeptVariable(const KeptVariable&) = delete;
-  KeptVariable& operator=(const KeptVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 void expect_invalid_data(const platform::Expected<Bests, BestsError>& saved) {
   ASSERT_FALSE(saved);
@@ -210,8 +173,8 @@ TEST(BestsFiles, DataFolderFromAppDataOrHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("APPDATA " + c.appdata.value_or("unset") + ", HOME " + c.home.value_or("unset"));
-    set_variable("APPDATA", c.appdata);
-    set_variable("HOME", c.home);
+    test::set_environment_variable("APPDATA", c.appdata);
+    test::set_environment_variable("HOME", c.home);
     EXPECT_EQ(bests_data_dir(), c.expected);
   }
 }

@@ -20,6 +20,8 @@
 namespace revaz::analysis {
 namespace {
 
+using test::fs_path;
+
 namespace fs = std::filesystem;
 using Marks = std::vector<std::optional<SectorMark>>;
 
@@ -30,8 +32,6 @@ const BestsKey kKey{"formulavee", "tsukuba 1kouter", ""};
 const std::string kInvalidDataWarning = "No se pudieron leer/guardar los mejores hist\u00f3ricos (InvalidData).\n";
 // A save that finds the store's lock taken.
 const std::string kLockedWarning = "No se pudieron leer/guardar los mejores hist\u00f3ricos (Other).\n";
-
-fs::path fs_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // A frame that makes kKey, with the track length and sector starts above.
 sim::SimFrame session_frame() {

@@ -35,41 +35,25 @@
 #include "sdk/shared_memory_client.h"
 #include "support/background_program.h"
 #include "support/child_process.h"
+#include "support/environment_variables.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
-#include "support/test_simulator.h"
 #include "support/test_data.h"
+#include "support/test_simulator.h"
+#include "support/text_lines.h"
 #include "support/tool_path.h"
 #include "support/windows_build.h"
 
 namespace revaz::app {
 namespace {
 
+using test::KeptVariable;
+using test::count_of;
+using test::fs_path;
+using test::lines_of;
+using test::read_text;
+
 using namespace std::chrono_literals;
-
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(fs_path(path), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
 
 int32_t i32_at(const std::vector<uint8_t>& bytes, size_t at) {
   int32_t value;
@@ -223,40 +207,13 @@ TEST_F(IbtLagEndToEnd, CtrlCWithoutSimulatorOrFilesPrintsOnlyTheBanner) {
   EXPECT_EQ(read_text(err_file), "");
 }
 
-// Sets (or with no value removes) a variable where the platform reads it.
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  const std::wstring wide_name(name.begin(), name.end());
-  const std::wstring wide_value = value ? fs_path(*value).wstring() : std::wstring();
-  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
-#else
-  if (value) {
-    setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name.c_str());
-  }
-#endif
-}
-
-class KeptVariable {
- public:
-  explicit KeptVariable(std::string name) : name_(std::move(name)), saved_(platform::environment_variable(name_)) {}
-  ~KeptVariable() { set_variable(name_, saved_); }
-  KeptVariable(const KeptVariable&) = delete;
-  KeptVariable& operator=(const KeptVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(IbtLagWithoutFolder, NoTelemetryFolderIsTheErrorAlone) {
   test::TempDir empty;
   const std::string home = empty.file("");
   KeptVariable keep_profile("USERPROFILE"), keep_home("HOME"), keep_one_drive("OneDrive");
-  set_variable("USERPROFILE", home);
-  set_variable("HOME", home);
-  set_variable("OneDrive", std::nullopt);
+  test::set_environment_variable("USERPROFILE", home);
+  test::set_environment_variable("HOME", home);
+  test::set_environment_variable("OneDrive", std::nullopt);
   if (const auto found = analysis::find_telemetry_dir()) {
     GTEST_SKIP() << "this system's own Documents folder has a telemetry folder: " << *found;
   }
