@@ -26,7 +26,7 @@ std::optional<uint64_t> import_ibt_file(const std::string& path, const std::stri
     if (!event) return std::nullopt;
     if (!*event) break;
     if (const sim::SimFrame* frame = adapter.on_event(**event)) {
-      any_key = any_key || analysis::bests_key_from_frame(*frame).has_value();
+      any_key = any_key || analysis::gives_bests_key(*frame);
       processor.update(*frame);
     }
   }

@@ -26,6 +26,10 @@ bool text_ok(std::string_view text, size_t min_bytes) {
   return text.size() >= min_bytes && text.size() <= kMaxBestsKeyBytes && free_of_controls(text);
 }
 
+bool key_texts_ok(std::string_view car_path, std::string_view track_name, std::string_view config) {
+  return text_ok(car_path, 1) && text_ok(track_name, 1) && text_ok(config, 0);
+}
+
 bool seconds_ok(double s) { return std::isfinite(s) && s > 0.0 && s < kMaxSeconds; }
 
 double sum_in_order(const std::vector<double>& values) {
@@ -43,9 +47,7 @@ void keep_smaller_sector_times(std::vector<double>& into, std::span<const double
   }
 }
 
-bool BestsKey::is_valid() const {
-  return text_ok(carPath, 1) && text_ok(trackName, 1) && text_ok(config, 0);
-}
+bool BestsKey::is_valid() const { return key_texts_ok(carPath, trackName, config); }
 
 bool BestLap::is_valid(size_t n, float trackM) const {
   if (sectors.size() != n) return false;
@@ -92,6 +94,15 @@ bool Bests::merge_lap(const BestLap& lap) {
     changed = true;
   }
   return changed;
+}
+
+bool gives_bests_key(const sim::SimFrame& frame) {
+  return frame.player_car && key_texts_ok(frame.player_car->car_path, frame.track_name, frame.track_config_name);
+}
+
+bool gives_bests_key(const sim::SimFrame& frame, const BestsKey& key) {
+  return gives_bests_key(frame) && frame.player_car->car_path == key.carPath && frame.track_name == key.trackName &&
+         frame.track_config_name == key.config;
 }
 
 std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame) {

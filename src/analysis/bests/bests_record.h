@@ -60,6 +60,11 @@ inline constexpr size_t kMaxBestsKeyBytes = 512;
 // valid key.
 std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame);
 
+// Whether the frame gives a key, and whether that key is `key`, without copying its texts (both
+// are asked for every frame).
+bool gives_bests_key(const sim::SimFrame& frame);
+bool gives_bests_key(const sim::SimFrame& frame, const BestsKey& key);
+
 // Each sector time the smaller of itself and the other list's (over the shorter length); a NaN on
 // either side yields the other value.
 void keep_smaller_sector_times(std::vector<double>& into, std::span<const double> other);

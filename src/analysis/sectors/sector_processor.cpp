@@ -31,8 +31,7 @@ bool SectorProcessor::session_changed(const sim::SimFrame& f, std::optional<floa
   // path or track name that can never be a key must not reset the session on every frame).
   const std::optional<BestsKey>& stored_key = bests_.session_key;
   if (f.player_car) {
-    const std::optional<BestsKey> key = bests_key_from_frame(f);
-    if (key && (!stored_key || !(*stored_key == *key))) return true;
+    if (gives_bests_key(f) && !(stored_key && gives_bests_key(f, *stored_key))) return true;
   } else if (stored_key) {
     return true;
   }
