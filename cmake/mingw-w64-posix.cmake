@@ -19,8 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # runtime DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# ctest and gtest_discover_tests run the .exe files through Wine.
+# ctest and gtest_discover_tests run the .exe files through Wine, by way of a script that starts
+# a program again when Wine failed to start it at all.
 find_program(REVAZ_WINE wine)
-if(REVAZ_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${REVAZ_WINE})
+find_program(REVAZ_BASH bash)
+if(REVAZ_WINE AND REVAZ_BASH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${REVAZ_BASH} ${CMAKE_CURRENT_LIST_DIR}/../scripts/run-under-wine.sh)
 endif()
