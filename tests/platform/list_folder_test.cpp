@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +88,40 @@ TEST(ListFolder, AFolderThatCannotBeListedIsAnError) {
   auto file = list_folder(dir.file("file.ibt"));
   ASSERT_FALSE(file);
   EXPECT_NE(file.error().code, 0);
+}
+
+// The simulator creates and deletes telemetry files while the folder is being watched or
+// walked: a file that goes away between being named and being looked at is simply not
+// listed, and never makes the whole listing fail.
+TEST(ListFolder, FilesRemovedWhileTheFolderIsListedDoNotFailTheListing) {
+  test::TempDir dir;
+  const std::string folder = dir.file("telemetry");
+  fs::create_directories(fs_path(folder));
+  touch(folder + "/kept.ibt");
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    for (int round = 0; !stop.load(); ++round) {
+      const std::string name = folder + "/churn" + std::to_string(round % 64) + ".ibt";
+      touch(name);
+      std::error_code ignored;
+      fs::remove(fs_path(name), ignored);
+    }
+  });
+  int failures = 0;
+  std::string first_failure;
+  // The race needs many passes to show: as many as fit in under half a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto entries = list_folder(folder);
+    if (!entries) {
+      if (failures++ == 0) first_failure = entries.error().text();
+      continue;
+    }
+    EXPECT_TRUE(std::any_of(entries->begin(), entries->end(), [](const FolderEntry& e) { return e.name == "kept.ibt"; }));
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(failures, 0) << first_failure;
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ Expected<std::vector<FolderEntry>, IoError> list_folder(const std::string& path)
     struct stat info {};
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       const int error = errno;
+      // Removed after the folder named it (the simulator deletes and renames its files while
+      // they are being watched): it is no longer an entry, and the rest of the listing stands.
+      if (error == ENOENT) continue;
       ::closedir(dir);
       return unexpected(IoError::from_os(error));
     }
