@@ -169,9 +169,9 @@ void IracingAdapter::fill_cars(std::span<const uint8_t> sample, std::optional<si
     const uint64_t i = e.car_idx;
     e.on_pit_road = b.on_pit_road.read_bool(sample, i).value_or(false);
     e.lap_completed = b.lap_completed.read_i32(sample, i).value_or(-1);
-    const CarPitState& pit = pit_tracker_.update(e.car_idx, e.on_pit_road, e.lap_completed);
-    e.last_pit_lap = pit.last_pit_lap;
-    e.pit_entries = pit.pit_entries;
+    const CarPitState* pit = pit_tracker_.update(e.car_idx, e.on_pit_road, e.lap_completed);
+    e.last_pit_lap = pit != nullptr ? pit->last_pit_lap : std::nullopt;
+    e.pit_entries = pit != nullptr ? pit->pit_entries : 0;
 
     e.last_lap_time = if_positive(b.last_lap_time.read_f32(sample, i));
     e.best_lap_time = if_positive(b.best_lap_time.read_f32(sample, i));

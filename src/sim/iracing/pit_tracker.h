@@ -3,9 +3,9 @@
 // it is already on pit road. Cleared when the session changes and on a disconnection.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace revaz::sim {
 
@@ -18,17 +18,21 @@ struct CarPitState {
 
 class PitTracker {
  public:
-  // Updates the car's record with this frame's pit-road state and returns it. The records grow to
-  // reach car_idx; callers only pass indices of the layout's per-car slots, which bounds them.
-  // Clearing keeps the storage, so a session change allocates nothing.
-  const CarPitState& update(uint32_t car_idx, bool on_pit_road, int32_t laps_completed);
+  // Car indices the tracker keeps. The simulator has 64 cars; a layout that claims more car
+  // slots than this cannot make the tracker grow: such cars are simply not tracked.
+  static constexpr uint32_t kMaxCars = 256;
 
-  void clear() { cars_.clear(); }
+  // Updates the car's record with this frame's pit-road state and returns it; nullptr for a car
+  // index the tracker does not keep.
+  const CarPitState* update(uint32_t car_idx, bool on_pit_road, int32_t laps_completed);
+
+  void clear() { size_ = 0; }
   // Records held: one for every car index up to the highest seen.
-  size_t size() const { return cars_.size(); }
+  uint32_t size() const { return size_; }
 
  private:
-  std::vector<CarPitState> cars_;
+  std::array<CarPitState, kMaxCars> cars_{};
+  uint32_t size_ = 0;
 };
 
 }  // namespace revaz::sim

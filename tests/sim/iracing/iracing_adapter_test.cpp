@@ -504,37 +504,38 @@ TEST(IracingAdapterPitTracker, EnteringWithAnUnreadableLapCountGivesLapZero) {
   }
 }
 
-TEST(PitTracker, GrowsToTheHighestCarSeenAndClearingForgetsEveryCar) {
+TEST(PitTracker, KeepsAtMost256Cars) {
   PitTracker p;
-  p.update(300, false, 3);
-  EXPECT_EQ(p.size(), 301u);
-  EXPECT_EQ(p.update(300, true, 3).pit_entries, 1u);
-  p.update(2, false, 1);
-  EXPECT_EQ(p.size(), 301u) << "a lower index needs no growth";
+  EXPECT_EQ(p.update(999999, true, 3), nullptr);
+  EXPECT_EQ(p.update(std::numeric_limits<uint32_t>::max(), true, 3), nullptr);
+  EXPECT_EQ(p.size(), 0u);
+  const CarPitState* last = p.update(255, false, 3);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(p.size(), 256u);
+  EXPECT_EQ(p.update(256, false, 3), nullptr);
+  EXPECT_EQ(p.update(999999, true, 3), nullptr);
+  EXPECT_EQ(p.size(), 256u);
   p.clear();
   EXPECT_EQ(p.size(), 0u);
-  // Seen again after the clear: a first sighting, never counted.
-  const CarPitState& again = p.update(300, true, 4);
-  EXPECT_EQ(again.pit_entries, 0u);
-  EXPECT_EQ(again.last_pit_lap, std::nullopt);
 }
 
 TEST(PitTracker, EntriesWrapAfter65535) {
   PitTracker p;
   p.update(3, false, 0);
-  uint16_t entries = 0;
+  const CarPitState* car = nullptr;
   for (int i = 0; i < 65535; ++i) {
     p.update(3, false, i);
-    entries = p.update(3, true, i).pit_entries;
+    car = p.update(3, true, i);
   }
-  EXPECT_EQ(entries, 65535u);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->pit_entries, 65535u);
   p.update(3, false, 0);
-  const CarPitState& car = p.update(3, true, 70000);
-  EXPECT_EQ(car.pit_entries, 0u);
-  EXPECT_EQ(car.last_pit_lap, 70000);
+  car = p.update(3, true, 70000);
+  EXPECT_EQ(car->pit_entries, 0u);
+  EXPECT_EQ(car->last_pit_lap, 70000);
 }
 
-TEST(IracingAdapterPitTracker, EveryCarSlotOfTheLayoutIsTrackedHoweverHighItsIndex) {
+TEST(IracingAdapterPitTracker, CarsBeyondTheTrackedRangeStillGetEntries) {
   constexpr uint64_t kMillion = 1000000;
   Channels channels = with(field_channels(), {{"CarIdxLapDistPct", VarType::Float, kMillion, {}},
                                               {"CarIdxOnPitRoad", VarType::Bool, kMillion, {}},
@@ -552,16 +553,17 @@ TEST(IracingAdapterPitTracker, EveryCarSlotOfTheLayoutIsTrackedHoweverHighItsInd
   f = a.on_event(t.frame_event(2));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(car_indices(*f), (std::vector<uint32_t>{0, 255, 256, 999999}));
-  for (const uint32_t car : {255u, 256u, 999999u}) {
+  EXPECT_EQ(entry(*f, 255)->pit_entries, 1u);
+  EXPECT_EQ(entry(*f, 255)->last_pit_lap, 0) << "CarIdxLapCompleted has four elements";
+  for (const uint32_t car : {256u, 999999u}) {
     SCOPED_TRACE(car);
     const CarEntry* e = entry(*f, car);
     EXPECT_TRUE(e->on_pit_road);
     EXPECT_EQ(e->lap_dist_pct, 0.25f);
     EXPECT_EQ(e->track_surface, 4u);
-    EXPECT_EQ(e->pit_entries, 1u);
-    EXPECT_EQ(e->last_pit_lap, 0) << "CarIdxLapCompleted has four elements";
+    EXPECT_EQ(e->pit_entries, 0u);
+    EXPECT_EQ(e->last_pit_lap, std::nullopt);
   }
-  EXPECT_EQ(entry(*f, 0)->pit_entries, 0u);
 }
 
 // ---- Car entries ----
