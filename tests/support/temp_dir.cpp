@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/test_data.h"
+
 namespace revaz::test {
 
 namespace fs = std::filesystem;
@@ -28,10 +30,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(const std::string& name) const {
-  const auto text = (path_ / name).u8string();
-  return std::string(text.begin(), text.end());
-}
+std::string TempDir::file(const std::string& name) const { return utf8_of(path_ / name); }
 
 namespace {
 void write_bytes(const std::string& path, std::span<const uint8_t> bytes, std::ios::openmode mode) {

@@ -15,6 +15,8 @@ std::vector<uint8_t> read_file(const std::string& path);
 // A UTF-8 path as a filesystem path (the narrow form would be read in the ANSI code page on
 // Windows).
 std::filesystem::path fs_path(const std::string& utf8);
+// The other way: a filesystem path as UTF-8 text, the form the program's functions take.
+std::string utf8_of(const std::filesystem::path& path);
 // Whole contents of a file as text; empty when it cannot be read.
 std::string read_text(const std::filesystem::path& path);
 std::string read_text(const std::string& utf8_path);
