@@ -15,11 +15,16 @@ std::optional<int32_t> difference(std::optional<size_t> selected, std::optional<
 
 }  // namespace
 
-std::optional<CornerReference> build_corner_reference(std::span<const LapTrace> laps, bool optimal) {
-  const LapTrace* reference = nullptr;
+const LapTrace* fastest_valid_lap(std::span<const LapTrace> laps) {
+  const LapTrace* fastest = nullptr;
   for (const LapTrace& lap : laps) {
-    if (lap.valid && (reference == nullptr || total_order_less(lap.lap_time, reference->lap_time))) reference = &lap;
+    if (lap.valid && (fastest == nullptr || total_order_less(lap.lap_time, fastest->lap_time))) fastest = &lap;
   }
+  return fastest;
+}
+
+std::optional<CornerReference> build_corner_reference(std::span<const LapTrace> laps, bool optimal) {
+  const LapTrace* reference = fastest_valid_lap(laps);
   if (reference == nullptr) return std::nullopt;
 
   CornerReference out;

@@ -54,6 +54,10 @@ struct CornerDelta {
   bool operator==(const CornerDelta&) const = default;
 };
 
+// The valid lap with the shortest lap time in total order (so a NaN time ranks above every
+// time), the first of equal times; null when no lap is valid.
+const LapTrace* fastest_valid_lap(std::span<const LapTrace> laps);
+
 // None when no lap is valid.
 std::optional<CornerReference> build_corner_reference(std::span<const LapTrace> laps, bool optimal);
 

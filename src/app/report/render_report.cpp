@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "analysis/corners/corner_reference.h"
-#include "analysis/float_order.h"
 #include "app/report/html_text.h"
 #include "app/report/report_charts.h"
 #include "app/report/report_text.h"
@@ -94,14 +93,6 @@ std::string fact_text(const std::optional<std::string>& value) {
   if (!value || value->empty()) return std::string(kMissing);
   const std::string escaped = escape_html(*value);
   return escaped.empty() ? std::string(kMissing) : escaped;
-}
-
-const LapTrace* best_valid_lap(const std::vector<LapTrace>& laps) {
-  const LapTrace* best = nullptr;
-  for (const LapTrace& lap : laps) {
-    if (lap.valid && (best == nullptr || analysis::total_order_less(lap.lap_time, best->lap_time))) best = &lap;
-  }
-  return best;
 }
 
 std::optional<size_t> selected_lap_index(const std::vector<LapTrace>& laps) {
@@ -284,7 +275,7 @@ std::string render_report(const Analysis& a, Lang lang) {
 
   const std::optional<CornerReference> reference = analysis::build_corner_reference(a.laps, false);
   const std::optional<CornerReference> optimal = analysis::build_corner_reference(a.laps, true);
-  const LapTrace* best = best_valid_lap(a.laps);
+  const LapTrace* best = analysis::fastest_valid_lap(a.laps);
   const std::optional<size_t> selected = selected_lap_index(a.laps);
   const size_t valid_count = static_cast<size_t>(std::count_if(a.laps.begin(), a.laps.end(), [](const LapTrace& l) { return l.valid; }));
 
