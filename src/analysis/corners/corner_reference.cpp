@@ -47,6 +47,13 @@ std::optional<CornerReference> build_corner_reference(std::span<const LapTrace> 
   return out;
 }
 
+CornerReference best_lap_reference(const CornerReference& reference) {
+  CornerReference out = reference;
+  out.targets.clear();
+  for (const CornerWindow& w : out.corners) out.targets.push_back(w.analysis);
+  return out;
+}
+
 CornerAdvice corner_advice(const CornerDelta& d) {
   if (d.braking_m && *d.braking_m > 4) return {CornerAdviceKind::BrakeLater, *d.braking_m, 0.0f};
   if (d.braking_m && *d.braking_m <= -5) return {CornerAdviceKind::BrakeEarlier, -*d.braking_m, 0.0f};

@@ -61,6 +61,11 @@ const LapTrace* fastest_valid_lap(std::span<const LapTrace> laps);
 // None when no lap is valid.
 std::optional<CornerReference> build_corner_reference(std::span<const LapTrace> laps, bool optimal);
 
+// The same reference in best-lap mode: the modes share corners and lap times and differ only in
+// the targets, so this equals build_corner_reference(laps, false) for the laps `reference` was
+// built from, without detecting and measuring the corners over every lap again.
+CornerReference best_lap_reference(const CornerReference& reference);
+
 // One row per reference corner whose window lies wholly on the selected lap.
 std::vector<CornerDelta> compare_corners(const CornerReference& reference, const LapTrace& lap);
 

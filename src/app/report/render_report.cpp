@@ -273,8 +273,10 @@ std::string render_report(const Analysis& a, Lang lang) {
   out.reserve(page_capacity(a));
   Page page(out, lang);
 
-  const std::optional<CornerReference> reference = analysis::build_corner_reference(a.laps, false);
+  // The two modes share every corner and lap time, so the corners are found and measured once.
   const std::optional<CornerReference> optimal = analysis::build_corner_reference(a.laps, true);
+  const std::optional<CornerReference> reference =
+      optimal ? std::optional<CornerReference>(analysis::best_lap_reference(*optimal)) : std::nullopt;
   const LapTrace* best = analysis::fastest_valid_lap(a.laps);
   const std::optional<size_t> selected = selected_lap_index(a.laps);
   const size_t valid_count = static_cast<size_t>(std::count_if(a.laps.begin(), a.laps.end(), [](const LapTrace& l) { return l.valid; }));
