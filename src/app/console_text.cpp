@@ -21,11 +21,11 @@ std::string fixed_right(double value, int width, int decimals) {
 
 double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
-uint64_t whole_seconds(double seconds) {
-  if (!(seconds > 0)) return 0;  // also NaN
+uint64_t whole_count(double value) {
+  if (!(value > 0)) return 0;  // also NaN
   // 2^64 is exactly representable; anything at or above it saturates.
-  if (seconds >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(seconds);
+  if (value >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(value);
 }
 
 std::string hours_minutes_seconds(uint64_t seconds) {

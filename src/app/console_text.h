@@ -16,9 +16,10 @@ std::string fixed_right(double value, int width, int decimals);
 // Bytes in megabytes of 2^20 bytes.
 double megabytes(uint64_t bytes);
 
-// Whole seconds of a duration: fractions dropped, negative and NaN as 0, beyond the range of
-// the result its maximum.
-uint64_t whole_seconds(double seconds);
+// The whole part of a value as an unsigned count (whole seconds of a duration, milliseconds,
+// chart ticks): fractions dropped, negative and NaN as 0, beyond the range of the result its
+// maximum.
+uint64_t whole_count(double value);
 // "{}h {:02}m {:02}s": hours unpadded, minutes and seconds in two digits.
 std::string hours_minutes_seconds(uint64_t seconds);
 

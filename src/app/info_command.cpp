@@ -47,7 +47,7 @@ std::string format_summary(const RecordingSummary& s) {
   out += fmt::format("Archivo:        {}\n", s.path);
   out += fmt::format("Origen:         {} ({})\n", strip_control_chars(s.source), strip_control_chars(s.sim));
   out += fmt::format("Pista:          {}\n", s.track ? strip_control_chars(*s.track) : std::string("?"));
-  out += fmt::format("Duración:       {}\n", hours_minutes_seconds(whole_seconds(s.duration)));
+  out += fmt::format("Duración:       {}\n", hours_minutes_seconds(whole_count(s.duration)));
   out += fmt::format("Frames:         {} a {} Hz\n", s.frames, s.sample_hz);
   out += fmt::format("Layouts:        {}\n", s.layouts);
   out += fmt::format("Revisiones YAML:{:>4}\n", s.revisions);

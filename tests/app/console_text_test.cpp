@@ -57,7 +57,7 @@ TEST(ConsoleText, WholeSecondsTruncateAndSaturate) {
       {1e30, std::numeric_limits<uint64_t>::max()},    {kInf, std::numeric_limits<uint64_t>::max()},
       {18446744073709549568.0, 18446744073709549568u},  // the largest double below 2^64
   };
-  for (const auto& c : cases) EXPECT_EQ(whole_seconds(c.seconds), c.whole) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(whole_count(c.seconds), c.whole) << c.seconds;
 }
 
 TEST(ConsoleText, HoursMinutesSeconds) {

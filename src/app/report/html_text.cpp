@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/console_text.h"
 #include "platform/utf8.h"
 
 namespace revaz::app {
@@ -60,12 +61,7 @@ std::string escape_html(std::string_view text) {
 std::string format_lap_time(std::optional<float> seconds) {
   if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0.0f)) return std::string(kMissing);
   const double rounded = std::round(static_cast<double>(*seconds) * 1000.0);  // halves away from zero
-  uint64_t ms = UINT64_MAX;
-  if (!(rounded >= 0.0)) {
-    ms = 0;
-  } else if (rounded < 18446744073709551616.0) {
-    ms = static_cast<uint64_t>(rounded);
-  }
+  const uint64_t ms = whole_count(rounded);
   return fmt::format("{}:{:02}.{:03}", ms / 60000, (ms / 1000) % 60, ms % 1000);
 }
 

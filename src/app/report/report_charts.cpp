@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/console_text.h"
 #include "app/report/html_text.h"
 
 namespace revaz::app {
@@ -21,13 +22,6 @@ constexpr std::array<std::string_view, 4> kWheelColours{"#FF6500", "#F4F5F2", "#
 
 float map_x(const ChartScale& s, float x) { return x / s.x_max * kPlotWidth + kLeft; }
 float map_y(const ChartScale& s, float y) { return (y - s.y_min) / (s.y_max - s.y_min) * kPlotHeight + kBottom; }
-
-// The whole part of a float as an unsigned count: negative and NaN give 0, too large the maximum.
-uint64_t whole_count(float x) {
-  if (!(x > 0.0f)) return 0;
-  if (x >= 18446744073709551616.0f) return UINT64_MAX;
-  return static_cast<uint64_t>(x);
-}
 
 }  // namespace
 
@@ -51,7 +45,7 @@ void write_speed_chart(const ChartScale& scale, std::string& page, std::string_v
     append_fixed(page, v, 0);
     page += "</text>";
   }
-  const uint64_t n = whole_count(scale.x_max);
+  const uint64_t n = whole_count(static_cast<double>(scale.x_max));  // exact: every float is a double
   const uint64_t m = n == 0 ? 1 : std::min<uint64_t>(n, 5);
   for (uint64_t i = 0; i <= m; ++i) {
     const float v = static_cast<float>(i) * scale.x_max / static_cast<float>(m);
