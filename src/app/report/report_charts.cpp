@@ -23,6 +23,9 @@ constexpr std::array<std::string_view, 4> kWheelColours{"#FF6500", "#F4F5F2", "#
 float map_x(const ChartScale& s, float x) { return x / s.x_max * kPlotWidth + kLeft; }
 float map_y(const ChartScale& s, float y) { return (y - s.y_min) / (s.y_max - s.y_min) * kPlotHeight + kBottom; }
 
+// A wheel's surface temperature drawn in the tyre chart: the mean of inner, middle and outer.
+float mean_temperature(const std::array<float, 3>& temps) { return (temps[0] + temps[1] + temps[2]) / 3.0f; }
+
 }  // namespace
 
 void write_speed_chart(const ChartScale& scale, std::string& page, std::string_view title, std::string_view x_label,
@@ -49,7 +52,7 @@ void write_speed_chart(const ChartScale& scale, std::string& page, std::string_v
   const uint64_t m = n == 0 ? 1 : std::min<uint64_t>(n, 5);
   for (uint64_t i = 0; i <= m; ++i) {
     const float v = static_cast<float>(i) * scale.x_max / static_cast<float>(m);
-    const float x = v / scale.x_max * kPlotWidth + kLeft;
+    const float x = map_x(scale, v);
     page += "<text x=\"";
     append_fixed(page, x, 1);
     page += "\" y=\"257\" text-anchor=\"middle\">";
@@ -124,7 +127,7 @@ std::vector<float> tyre_mean_values(std::span<const LapTyreRow> rows) {
   std::vector<float> means;
   for (const LapTyreRow& row : rows) {
     for (const WheelTyreAverage& wheel : row.wheels) {
-      if (wheel.temps) means.push_back(((*wheel.temps)[0] + (*wheel.temps)[1] + (*wheel.temps)[2]) / 3.0f);
+      if (wheel.temps) means.push_back(mean_temperature(*wheel.temps));
     }
   }
   return means;
@@ -136,7 +139,7 @@ std::vector<ChartPoint> wheel_series_points(std::span<const LapTyreRow> rows, si
   for (size_t r = 0; r < rows.size(); ++r) {
     const auto& temps = rows[r].wheels[wheel].temps;
     ChartPoint p{static_cast<float>(r + 1), std::nullopt};
-    if (temps) p.y = ((*temps)[0] + (*temps)[1] + (*temps)[2]) / 3.0f;
+    if (temps) p.y = mean_temperature(*temps);
     points.push_back(p);
   }
   return points;
