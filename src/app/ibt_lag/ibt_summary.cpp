@@ -110,8 +110,8 @@ platform::Expected<std::vector<std::string>, std::vector<ErrorLink>> summarize_r
               ++wheels[w].counts[side];
             }
           }
-          // The pressure of the last record on track, read or not.
-          wheels[w].pressure = rows[w].refs[3].is_absent() ? std::nullopt : rows[w].refs[3].read_f32(sample);
+          // The pressure of the last record on track, read or not (an absent channel reads none).
+          wheels[w].pressure = rows[w].refs[3].read_f32(sample);
         }
       });
   if (!summed) return platform::unexpected(summed.error());
