@@ -150,7 +150,7 @@ class IbtLagLoop {
         if (!*event) break;
         if (const auto* layout = (*event)->get_if<recording::StreamEvent::Layout>()) {
           session_time = layout->layout->var_ref("SessionTime");
-          wheels = wheel_channels(kWheelPrefixes, *layout->layout);
+          wheels = wheel_channels(kWheelCodes, *layout->layout);
         } else if (const auto* frame = (*event)->get_if<recording::StreamEvent::Frame>()) {
           held = frame->sample;
           grew = true;
@@ -179,7 +179,7 @@ class IbtLagLoop {
     const double live = cells_.session_time();
     const double file = session_time.read_f64(sample.bytes()).value_or(std::nan(""));
     std::string wheel_text;
-    for (const std::string& w : format_wheel_statuses(kWheelPrefixes, wheels, sample.bytes())) {
+    for (const std::string& w : format_wheel_statuses(kWheelCodes, wheels, sample.bytes())) {
       wheel_text += (wheel_text.empty() ? "" : " | ") + w;
     }
     sys_.print(fmt::format("vivo {}s | ibt {}s | demora {}s | {}\n", fixed_right(live, 8, 1), fixed_right(file, 8, 1),

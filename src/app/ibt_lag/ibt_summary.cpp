@@ -89,7 +89,7 @@ platform::Expected<std::vector<std::string>, std::vector<ErrorLink>> summarize_r
 
   // Second pass: the chosen lap's records on track, summed per wheel in record order.
   uint64_t on_track = 0;
-  std::array<WheelSums, kWheelPrefixes.size()> wheels{};
+  std::array<WheelSums, kWheelCodes.size()> wheels{};
   std::vector<WheelChannels> rows;
   sdk::VarRef on_track_ref = sdk::VarRef::absent();
   auto summed = read_records(
@@ -97,7 +97,7 @@ platform::Expected<std::vector<std::string>, std::vector<ErrorLink>> summarize_r
       [&](const sdk::Layout& layout) {
         lap_ref = layout.var_ref("Lap");
         on_track_ref = layout.var_ref("IsOnTrack");
-        rows = wheel_channels(kWheelPrefixes, layout);
+        rows = wheel_channels(kWheelCodes, layout);
       },
       [&](std::span<const uint8_t> sample) {
         if (lap_ref.read_i32(sample) != chosen) return;
@@ -122,12 +122,12 @@ platform::Expected<std::vector<std::string>, std::vector<ErrorLink>> summarize_r
   for (size_t w = 0; w < wheels.size(); ++w) {
     const WheelSums& s = wheels[w];
     if (s.counts[0] == 0 || s.counts[1] == 0 || s.counts[2] == 0) {
-      lines.push_back(std::string(kWheelPrefixes[w]) + ": sin datos de superficie");
+      lines.push_back(std::string(kWheelCodes[w]) + ": sin datos de superficie");
       continue;
     }
     std::array<float, 3> average{};
     for (size_t side = 0; side < 3; ++side) average[side] = s.sums[side] / static_cast<float>(s.counts[side]);
-    lines.push_back(fmt::format("{}: {}/{}/{} \u00b0C promedio \u00b7 {} kPa al cerrar", kWheelPrefixes[w],
+    lines.push_back(fmt::format("{}: {}/{}/{} \u00b0C promedio \u00b7 {} kPa al cerrar", kWheelCodes[w],
                                 fixed(average[0], 0), fixed(average[1], 0), fixed(average[2], 0),
                                 s.pressure ? fixed(*s.pressure, 0) : std::string("?")));
   }

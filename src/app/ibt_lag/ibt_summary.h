@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "app/ibt_lag/locked_files.h"
+#include "app/wheel_codes.h"
 #include "recording/record_error.h"
 #include "sdk/layout.h"
 #include "sdk/var_ref.h"
 
 namespace revaz::app {
-
-inline constexpr std::array<std::string_view, 4> kWheelPrefixes{"LF", "RF", "LR", "RR"};
 
 // One wheel's channels: {}tempL, {}tempM, {}tempR, {}pressure.
 struct WheelChannels {

@@ -9,6 +9,7 @@
 #include "app/report/html_text.h"
 #include "app/report/report_charts.h"
 #include "app/report/report_text.h"
+#include "app/wheel_codes.h"
 
 namespace revaz::app {
 
@@ -19,7 +20,6 @@ using analysis::CornerReference;
 using analysis::LapTrace;
 
 constexpr std::string_view kMissing = "\u2014";
-constexpr std::array<std::string_view, 4> kWheelCodes{"LF", "RF", "LR", "RR"};
 constexpr std::string_view kLangCodes[] = {"es", "en", "pt-BR"};
 
 constexpr std::string_view kStylesheet =
@@ -210,10 +210,10 @@ void write_tyre_section(Page& page, const Analysis& a, size_t lap_rows) {
     page.paragraph("muted", ReportText::NoSurfaceTemps);
   } else {
     page << "<div class=\"legend\">";
-    page.legend_key("", "#FF6500", "LF");
-    page.legend_key("", "#F4F5F2", "RF");
-    page.legend_key(" dashed", "#75D7B1", "LR");
-    page.legend_key(" dashed", "#A4B6FF", "RR");
+    page.legend_key("", "#FF6500", kWheelCodes[0]);
+    page.legend_key("", "#F4F5F2", kWheelCodes[1]);
+    page.legend_key(" dashed", "#75D7B1", kWheelCodes[2]);
+    page.legend_key(" dashed", "#A4B6FF", kWheelCodes[3]);
     page << "</div>";
     write_tyre_chart_block(page.out(), a.tyre_rows, a.laps.size(), text(ReportText::TyreChartTitle, page.lang()),
                            text(ReportText::TyreChartAxis, page.lang()), "\u00b0C");
