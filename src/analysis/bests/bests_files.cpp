@@ -59,13 +59,6 @@ bool same_shape(const Bests& stored, const Bests& fresh) {
   return stored.key == fresh.key && stored.trackM == fresh.trackM && same_floats(stored.sectorStarts, fresh.sectorStarts);
 }
 
-// The stored record folded into the new one: the faster best lap (the new one on a tie) and
-// each sector's smallest time of the two records and the stored best lap.
-void merge_stored(Bests& merged, const Bests& stored) {
-  merged.merge_lap(stored.bestLap);
-  keep_smaller_sector_times(merged.bestSectors, stored.bestSectors);
-}
-
 // The text into the new temporary file through an 8 KiB buffer, forced to disk. A failure while
 // a full buffer is handed over is reported as a writing failure (kind Other); the final flush,
 // the forcing to disk and the closing report the system's own error.
@@ -150,7 +143,9 @@ platform::Expected<Bests, BestsError> save_bests(const std::string& data_dir, co
   if (*stored) {
     // A record of another shape is never replaced: the stored file stays until it is removed.
     if (!same_shape(**stored, bests)) return unexpected(BestsError::invalid_data());
-    merge_stored(merged, **stored);
+    // The faster best lap (the new one on a tie) and each sector's smallest time of the two
+    // records and the stored best lap.
+    merged.merge(**stored);
   }
 
   const uint64_t n = g_save_counter.fetch_add(1);

@@ -96,6 +96,11 @@ bool Bests::merge_lap(const BestLap& lap) {
   return changed;
 }
 
+void Bests::merge(const Bests& other) {
+  merge_lap(other.bestLap);
+  keep_smaller_sector_times(bestSectors, other.bestSectors);
+}
+
 bool gives_bests_key(const sim::SimFrame& frame) {
   return frame.player_car && key_texts_ok(frame.player_car->car_path, frame.track_name, frame.track_config_name);
 }

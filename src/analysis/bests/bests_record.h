@@ -51,6 +51,11 @@ struct Bests {
   // strictly smaller than the best lap's. True when anything changed. Validates nothing.
   bool merge_lap(const BestLap& lap);
 
+  // Folds another record of the same key and layout into this one: its best lap as merge_lap
+  // takes it (this record's lap stays on a tie), then each of its best sectors that is smaller.
+  // Validates nothing.
+  void merge(const Bests& other);
+
   bool operator==(const Bests&) const = default;
 };
 

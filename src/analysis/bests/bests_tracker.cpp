@@ -65,10 +65,7 @@ void load_session_bests(BestsTracker& t, const sim::SimFrame& frame, std::span<c
   Bests record = std::move(**loaded);
   // A record of another length or split layout is not this session's; saving over it later fails.
   if (!(record.trackM == *length) || !same_floats(record.sectorStarts, starts)) return;
-  if (t.dirty && t.stored) {
-    record.merge_lap(t.stored->bestLap);
-    keep_smaller_sector_times(record.bestSectors, t.stored->bestSectors);
-  }
+  if (t.dirty && t.stored) record.merge(*t.stored);
   t.reference = std::make_shared<const SectorHistory>(SectorHistory::from_best_lap(record.bestLap, starts, *length));
   t.stored = std::move(record);
   t.reference_from_store = true;
