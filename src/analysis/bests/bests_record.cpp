@@ -32,12 +32,6 @@ bool key_texts_ok(std::string_view car_path, std::string_view track_name, std::s
 
 bool seconds_ok(double s) { return std::isfinite(s) && s > 0.0 && s < kMaxSeconds; }
 
-double sum_in_order(const std::vector<double>& values) {
-  double sum = 0.0;
-  for (double v : values) sum += v;
-  return sum;
-}
-
 }  // namespace
 
 void keep_smaller_sector_times(std::vector<double>& into, std::span<const double> other) {
@@ -49,12 +43,18 @@ void keep_smaller_sector_times(std::vector<double>& into, std::span<const double
 
 bool BestsKey::is_valid() const { return key_texts_ok(carPath, trackName, config); }
 
+double BestLap::total() const {
+  double sum = 0.0;
+  for (double s : sectors) sum += s;
+  return sum;
+}
+
 bool BestLap::is_valid(size_t n, float trackM) const {
   if (sectors.size() != n) return false;
   for (double s : sectors) {
     if (!seconds_ok(s)) return false;
   }
-  const double sum = sum_in_order(sectors);
+  const double sum = total();
   if (!seconds_ok(sum)) return false;
   const uint64_t points = whole_metres(trackM);
   if (points == 0 || timeS.size() != points) return false;
@@ -89,7 +89,7 @@ bool Bests::merge_lap(const BestLap& lap) {
       changed = true;
     }
   }
-  if (sum_in_order(lap.sectors) < sum_in_order(bestLap.sectors)) {
+  if (lap.total() < bestLap.total()) {
     bestLap = lap;
     changed = true;
   }

@@ -34,6 +34,10 @@ struct BestLap {
   // non-decreasing, finite, non-negative metre times, the last above 0 and at most the sum + 1 s.
   bool is_valid(size_t n, float trackM) const;
 
+  // The sector times added up in sector order, the one sum that ranks laps everywhere: added in
+  // another order the same times can round to another total.
+  double total() const;
+
   bool operator==(const BestLap&) const = default;
 };
 

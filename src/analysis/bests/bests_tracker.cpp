@@ -7,21 +7,6 @@
 
 namespace revaz::analysis {
 
-namespace {
-
-bool same_length(std::optional<float> a, std::optional<float> b) {
-  if (!a || !b) return !a && !b;
-  return *a == *b;
-}
-
-double total(std::span<const double> sectors) {
-  double sum = 0.0;
-  for (double s : sectors) sum += s;
-  return sum;
-}
-
-}  // namespace
-
 void write_to_standard_error(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -40,7 +25,7 @@ void BestsTracker::report_failure(const BestsError& error) {
 void load_session_bests(BestsTracker& t, const sim::SimFrame& frame, std::span<const float> starts) {
   const std::optional<BestsKey> key = bests_key_from_frame(frame);
   const std::optional<float> length = valid_track_length(frame);
-  const bool same = key == t.session_key && same_length(length, t.track_length) && same_floats(starts, t.sector_starts);
+  const bool same = key == t.session_key && length == t.track_length && same_floats(starts, t.sector_starts);
   t.session_key = key;
   t.track_length = length;
   t.sector_starts.assign(starts.begin(), starts.end());
@@ -90,9 +75,9 @@ void update_bests_after_lap(BestsTracker& t, const LapTrace& trace,
   auto history =
       std::make_shared<const SectorHistory>(SectorHistory::from_best_lap(lap, t.sector_starts, *t.track_length));
   t.last_lap = history;
-  const double lap_total = total(lap.sectors);
-  if (!t.session_best || lap_total < total(t.session_best->best_lap.sectors)) t.session_best = history;
-  if (!t.reference || lap_total < total(t.reference->best_lap.sectors)) {
+  const double lap_total = lap.total();
+  if (!t.session_best || lap_total < t.session_best->best_lap.total()) t.session_best = history;
+  if (!t.reference || lap_total < t.reference->best_lap.total()) {
     t.reference = history;
     t.reference_from_store = false;
   }
