@@ -29,9 +29,9 @@ bool same_floats(std::span<const float> a, std::span<const float> b) {
   return true;
 }
 
-uint64_t whole_metres(float length) {
-  if (!(length >= 1.0f)) return 0;
-  if (length >= 18446744073709551616.0f) return UINT64_MAX;
+uint64_t whole_metres(double length) {
+  if (!(length >= 1.0)) return 0;
+  if (length >= 18446744073709551616.0) return UINT64_MAX;
   return static_cast<uint64_t>(length);
 }
 

@@ -24,7 +24,8 @@ bool valid_sector_starts(std::span<const float> starts);
 // Equal in count and in every value (NaN never equals).
 bool same_floats(std::span<const float> a, std::span<const float> b);
 
-// floor(length) as a count of metres; a negative or NaN length gives 0.
-uint64_t whole_metres(float length);
+// floor(length) as a count of metres; a negative or NaN length gives 0, one of 2^64 or more the
+// largest count. A float length widens exactly, so it gives the same count as a double.
+uint64_t whole_metres(double length);
 
 }  // namespace revaz::analysis

@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/track_layout.h"
+
 namespace revaz::analysis {
-
-namespace {
-
-// An unsigned index from a float: negative and NaN give 0, too large the largest value.
-uint64_t saturating_index(double x) {
-  if (!(x > 0.0)) return 0;
-  if (x >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<uint64_t>(x);
-}
-
-}  // namespace
 
 std::optional<SectorTrace> trace_sector_time(std::span<const float> times, double start, double end,
                                              double reference_time) {
   if (times.empty()) return std::nullopt;
-  const uint64_t hi = std::min<uint64_t>(times.size() - 1, saturating_index(std::ceil(end)));
-  const uint64_t lo = saturating_index(std::floor(start));
+  const uint64_t hi = std::min<uint64_t>(times.size() - 1, whole_metres(std::ceil(end)));
+  const uint64_t lo = whole_metres(std::floor(start));
   if (lo >= hi) return std::nullopt;
   SectorTrace trace;
   trace.time.assign(times.begin() + static_cast<ptrdiff_t>(lo), times.begin() + static_cast<ptrdiff_t>(hi) + 1);

@@ -141,7 +141,7 @@ TEST(BestsRecordWholeMetres, FloorAsACount) {
   const Case cases[] = {
       {4000.7f, 4000},   {100.0f, 100}, {99.99f, 99}, {100000.0f, 100000}, {1.0f, 1},
       {0.999f, 0},       {0.0f, 0},     {-0.0f, 0},   {-5.5f, 0},          {kNaNf, 0},
-      {-kInff, 0},
+      {-kInff, 0},       {0.5f, 0},     {kInff, UINT64_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
