@@ -145,14 +145,11 @@ void SectorProcessor::feed_lap_trace(const sim::SimFrame& f, float length) {
 
 void SectorProcessor::offer_lap_trace(const LapTrace& trace, float length, bool with_marks) {
   if (with_marks) update_bests_after_lap(bests_, trace, previous_marks_);
-  const size_t n = sector_starts_.size();
-  const double l = length;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < sector_starts_.size(); ++i) {
     const std::optional<PersonalBest>& pb = personal_bests_[i];
     if (!pb || pb->lap != trace.lap) continue;
-    const double start = static_cast<double>(sector_starts_[i]) * l;
-    const double end = (i + 1 < n ? static_cast<double>(sector_starts_[i + 1]) : 1.0) * l;
-    pb_traces_[i] = trace_sector_time(trace.time, start, end, pb->time);
+    const SectorBounds b = sector_bounds(sector_starts_, i, length);
+    pb_traces_[i] = trace_sector_time(trace.time, b.start, b.end, pb->time);
   }
 }
 

@@ -35,14 +35,17 @@ std::optional<SectorTrace> trace_sector_time(std::span<const float> times, doubl
   return trace;
 }
 
+SectorBounds sector_bounds(std::span<const float> starts, size_t i, double track_length) {
+  return {static_cast<double>(starts[i]) * track_length,
+          (i + 1 < starts.size() ? static_cast<double>(starts[i + 1]) : 1.0) * track_length};
+}
+
 SectorHistory SectorHistory::from_best_lap(const BestLap& lap, std::span<const float> starts, float track_length) {
   SectorHistory history;
   history.best_lap = lap;
-  const double length = track_length;
   for (size_t i = 0; i < starts.size(); ++i) {
-    const double start = static_cast<double>(starts[i]) * length;
-    const double end = (i + 1 < starts.size() ? static_cast<double>(starts[i + 1]) : 1.0) * length;
-    history.rows.push_back(i < lap.sectors.size() ? trace_sector_time(lap.timeS, start, end, lap.sectors[i])
+    const SectorBounds b = sector_bounds(starts, i, track_length);
+    history.rows.push_back(i < lap.sectors.size() ? trace_sector_time(lap.timeS, b.start, b.end, lap.sectors[i])
                                                   : std::nullopt);
   }
   return history;

@@ -31,6 +31,14 @@ struct SectorHistory {
   static SectorHistory from_best_lap(const BestLap& lap, std::span<const float> starts, float track_length);
 };
 
+// Where sector i lies on a lap of `track_length` metres: from start_i * L to start_(i+1) * L, the
+// last sector to L.
+struct SectorBounds {
+  double start = 0.0;  // m
+  double end = 0.0;    // m
+};
+SectorBounds sector_bounds(std::span<const float> starts, size_t i, double track_length);
+
 // The window [floor(start), ceil(end)] of a per-metre trace (capped at its last metre) with the
 // times interpolated at start and end; none for an empty trace, a window of one point or none, a
 // non-finite entry, or a duration that is not above 0.
