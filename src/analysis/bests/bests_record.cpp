@@ -106,15 +106,14 @@ bool gives_bests_key(const sim::SimFrame& frame) {
 }
 
 bool gives_bests_key(const sim::SimFrame& frame, const BestsKey& key) {
-  return gives_bests_key(frame) && frame.player_car->car_path == key.carPath && frame.track_name == key.trackName &&
+  return frame.player_car && frame.player_car->car_path == key.carPath && frame.track_name == key.trackName &&
          frame.track_config_name == key.config;
 }
 
 std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame) {
-  if (!frame.player_car) return std::nullopt;
-  BestsKey key{frame.player_car->car_path, frame.track_name, frame.track_config_name};
-  if (!key.is_valid()) return std::nullopt;
-  return key;
+  // Checked before copying: a frame without a key costs no strings.
+  if (!gives_bests_key(frame)) return std::nullopt;
+  return BestsKey{frame.player_car->car_path, frame.track_name, frame.track_config_name};
 }
 
 }  // namespace revaz::analysis

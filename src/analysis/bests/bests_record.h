@@ -70,7 +70,9 @@ inline constexpr size_t kMaxBestsKeyBytes = 512;
 std::optional<BestsKey> bests_key_from_frame(const sim::SimFrame& frame);
 
 // Whether the frame gives a key, and whether that key is `key`, without copying its texts (both
-// are asked for every frame).
+// are asked for every frame). `key` must be valid, as every key from bests_key_from_frame is: the
+// frame's texts then match it byte for byte only when they make a valid key themselves, so the
+// second form only compares and does not scan the texts again.
 bool gives_bests_key(const sim::SimFrame& frame);
 bool gives_bests_key(const sim::SimFrame& frame, const BestsKey& key);
 

@@ -30,7 +30,7 @@ struct BestsTracker {
   std::vector<float> sector_starts;
   std::vector<double> session_best_sectors;  // element-wise minimum over the session's validated laps
   std::optional<std::string> data_folder;    // without it nothing is loaded or saved
-  std::optional<BestsKey> session_key;
+  std::optional<BestsKey> session_key;       // from bests_key_from_frame, so always valid
   std::optional<Bests> stored;               // loaded, made from the first lap, or as last saved
   std::optional<float> track_length;         // the session's valid track length
   std::shared_ptr<const SectorHistory> reference;     // the stored best lap, or a faster lap of the session
