@@ -27,7 +27,5 @@ struct BestsError {
 };
 
 inline constexpr const char* kInvalidBestsData = "invalid bests data";
-inline constexpr const char* kLockWouldBlock = "lock acquisition failed because the operation would block";
-inline constexpr const char* kLockIoError = "lock acquisition failed due to I/O error";
 
 }  // namespace revaz::analysis

@@ -19,6 +19,10 @@ using platform::unexpected;
 
 constexpr size_t kWriteBuffer = 8 << 10;
 
+// A lock that could not be taken is reported with a text of its own, not the system's.
+constexpr const char* kLockWouldBlock = "lock acquisition failed because the operation would block";
+constexpr const char* kLockIoError = "lock acquisition failed due to I/O error";
+
 // Shared by every save of the process, so two saves never write through the same temporary name.
 std::atomic<uint64_t> g_save_counter{0};
 
