@@ -24,6 +24,21 @@ constexpr size_t kWindowAfter = 60;
 bool braking(float brake) { return brake >= kBrakeOn; }          // NaN: not braking
 bool released(float brake) { return brake < kBrakeOff; }         // NaN: not released
 bool ends_zone(float brake) { return !(brake >= kBrakeOff); }    // below 0.05 or NaN
+bool throttle_on(float throttle) { return throttle >= kThrottleOn; }
+
+// The first point of [from, last] whose value passes `test`; none when no point does.
+template <class Test>
+std::optional<size_t> first_where(const std::vector<float>& values, size_t from, size_t last, Test test) {
+  for (size_t i = from; i <= last; ++i) {
+    if (test(values[i])) return i;
+  }
+  return std::nullopt;
+}
+
+struct CornerCandidate {
+  std::optional<size_t> brake_start;  // absent for a corner found from a speed minimum alone
+  size_t apex = 0;
+};
 
 struct Zone {
   size_t start = 0;
@@ -81,13 +96,7 @@ std::vector<CornerWindow> build_corner_windows(const std::vector<CornerCandidate
   const size_t n = trace.points();
   uint16_t number = 0;
   for (const CornerCandidate& c : candidates) {
-    size_t throttle = c.apex;
-    for (size_t p = c.apex; p < n; ++p) {
-      if (trace.throttle[p] >= kThrottleOn) {
-        throttle = p;
-        break;
-      }
-    }
+    const size_t throttle = first_where(trace.throttle, c.apex, n - 1, throttle_on).value_or(c.apex);
     const size_t entry = c.brake_start ? *c.brake_start : (c.apex >= kEntryBeforeApex ? c.apex - kEntryBeforeApex : 0);
     CornerWindow w;
     w.number = ++number;
@@ -128,12 +137,7 @@ CornerAnalysis analyze_corner(const LapTrace& trace, size_t first, size_t last) 
     a.min_speed = trace.speed[first];
     return a;
   }
-  for (size_t i = first; i <= last; ++i) {
-    if (braking(trace.brake[i])) {
-      a.brake_start = i;
-      break;
-    }
-  }
+  a.brake_start = first_where(trace.brake, first, last, braking);
   size_t peak = first;
   int32_t peak_key = total_order_key(trace.brake[first]);
   for (size_t i = first + 1; i <= last; ++i) {
@@ -145,22 +149,12 @@ CornerAnalysis analyze_corner(const LapTrace& trace, size_t first, size_t last) 
   }
   a.peak_brake = trace.brake[peak];
   if (a.brake_start) {
-    for (size_t i = peak; i <= last; ++i) {
-      if (released(trace.brake[i])) {
-        a.release = i;
-        break;
-      }
-    }
+    a.release = first_where(trace.brake, peak, last, released);
     a.apex = min_speed_index(trace, *a.brake_start, last);
   } else {
     a.apex = min_speed_index(trace, first, last);
   }
-  for (size_t i = a.release ? *a.release : a.apex; i <= last; ++i) {
-    if (trace.throttle[i] >= kThrottleOn) {
-      a.throttle_on = i;
-      break;
-    }
-  }
+  a.throttle_on = first_where(trace.throttle, a.release.value_or(a.apex), last, throttle_on);
   a.min_speed = trace.speed[a.apex];
   const float span = trace.time[last] - trace.time[first];
   a.span = span >= 0.0f ? span : 0.0f;

@@ -12,11 +12,6 @@
 
 namespace revaz::analysis {
 
-struct CornerCandidate {
-  std::optional<size_t> brake_start;  // absent for a corner found from a speed minimum alone
-  size_t apex = 0;
-};
-
 struct CornerAnalysis {
   std::optional<size_t> brake_start;  // first point with brake >= 0.1
   std::optional<size_t> release;      // first point from the peak-brake point with brake < 0.05
