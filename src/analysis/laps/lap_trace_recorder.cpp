@@ -1,7 +1,5 @@
 #include "analysis/laps/lap_trace_recorder.h"
 
-#include <cmath>
-
 namespace revaz::analysis {
 
 namespace {
@@ -71,8 +69,9 @@ void LapTraceRecorder::reset() {
 std::optional<LapTrace> LapTraceRecorder::finish_lap(int32_t lap, float length, std::optional<float> lap_time) {
   if (samples_.empty()) return std::nullopt;
   // Lengths beyond the largest track are refused rather than sized into per-metre lists: the
-  // length comes from the telemetry file.
-  if (!std::isfinite(length) || length > kMaxTrackLength) {
+  // length comes from the telemetry file. push_frame already turned away one below the shortest
+  // track, so what fails here is a length that is not finite or is too long.
+  if (!valid_track_length(length)) {
     samples_.clear();
     return std::nullopt;
   }
