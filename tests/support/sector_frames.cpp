@@ -70,4 +70,20 @@ void PlayerLaps::place() {
   }
 }
 
+sim::SimFrame session(bool car_table) { return sector_session_frame(kLength, kStarts, car_table); }
+
+std::function<void(const sim::SimFrame&)> into(analysis::SectorProcessor& p) {
+  return [&p](const sim::SimFrame& f) { p.update(f); };
+}
+
+void drive(analysis::SectorProcessor& p, PlayerLaps& laps, int32_t lap, double metres, double seconds) {
+  laps.drive_to(lap, metres, kStep, seconds, into(p));
+}
+
+std::vector<double> times_of(const std::vector<std::optional<analysis::SectorMark>>& marks) {
+  std::vector<double> out;
+  for (const auto& m : marks) out.push_back(m ? m->time : kAbsent);
+  return out;
+}
+
 }  // namespace revaz::test

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "analysis/sectors/sector_processor.h"
 #include "sim/sim_frame.h"
 
 namespace revaz::test {
@@ -49,5 +51,27 @@ class PlayerLaps {
   int32_t lap_;
   double metres_;
 };
+
+// The session most sector tests lap: 1000 m with lines at 0, 0.25 and 0.6 of it.
+inline constexpr float kLength = 1000.0f;
+inline const std::vector<float> kStarts = {0.0f, 0.25f, 0.6f};
+// 5 m per frame puts a frame on every line (250, 600 and 1000 m); 0.125 s per frame (40 m/s)
+// keeps every crossing moment, and so every sector time, exact.
+inline constexpr double kStep = 5.0;
+inline constexpr double kTick = 0.125;
+inline const std::vector<double> kLapSectors = {6.25, 8.75, 10.0};  // a lap at that pace
+inline constexpr double kAbsent = -1.0;                              // an untimed sector in times_of
+
+// A frame of that session (sector_session_frame with kLength and kStarts).
+sim::SimFrame session(bool car_table = true);
+
+// Every frame handed to the processor.
+std::function<void(const sim::SimFrame&)> into(analysis::SectorProcessor& p);
+
+// The player on at `seconds` per 5 m until `metres` into `lap`, every frame to the processor.
+void drive(analysis::SectorProcessor& p, PlayerLaps& laps, int32_t lap, double metres, double seconds = kTick);
+
+// The time of every mark, kAbsent for a sector without one.
+std::vector<double> times_of(const std::vector<std::optional<analysis::SectorMark>>& marks);
 
 }  // namespace revaz::test

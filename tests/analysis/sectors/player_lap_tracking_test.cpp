@@ -15,30 +15,20 @@
 namespace revaz::analysis {
 namespace {
 
+using test::drive;
+using test::into;
+using test::kAbsent;
+using test::kLapSectors;
+using test::kLength;
+using test::kStarts;
+using test::kStep;
+using test::kTick;
 using test::PlayerLaps;
+using test::session;
+using test::times_of;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-constexpr float kLength = 1000.0f;
-const std::vector<float> kStarts = {0.0f, 0.25f, 0.6f};
-// 5 m per frame puts a frame on every line (250, 600 and 1000 m); 0.125 s per frame (40 m/s)
-// keeps every crossing moment, and so every sector time, exact.
-constexpr double kStep = 5.0;
-constexpr double kTick = 0.125;
-const std::vector<double> kLapSectors = {6.25, 8.75, 10.0};  // a lap at that pace
-constexpr double kAbsent = -1.0;                              // an untimed sector in times_of
-
-sim::SimFrame session(bool car_table = true) { return test::sector_session_frame(kLength, kStarts, car_table); }
-
-std::function<void(const sim::SimFrame&)> into(SectorProcessor& p) {
-  return [&p](const sim::SimFrame& f) { p.update(f); };
-}
-
-// The player on at `seconds` per 5 m until `metres` into `lap`, every frame to the processor.
-void drive(SectorProcessor& p, PlayerLaps& laps, int32_t lap, double metres, double seconds = kTick) {
-  laps.drive_to(lap, metres, kStep, seconds, into(p));
-}
 
 // The next frame with the player's distance along the lap moved by `metres` (its fraction stays).
 void distance_off(SectorProcessor& p, PlayerLaps& laps, float metres) {
@@ -47,10 +37,12 @@ void distance_off(SectorProcessor& p, PlayerLaps& laps, float metres) {
   p.update(f);
 }
 
-std::vector<double> times_of(const std::vector<std::optional<SectorMark>>& marks) {
-  std::vector<double> out;
-  for (const auto& m : marks) out.push_back(m ? m->time : kAbsent);
-  return out;
+// On to the line that starts lap 2, driving lap 1 clean and timed but throwing its trace away
+// mid-lap, so that lap 1's cleanliness and marks are still unused there.
+void untraced_lap_one(SectorProcessor& p, PlayerLaps& laps) {
+  drive(p, laps, 1, 495.0);
+  distance_off(p, laps, 31.0f);
+  drive(p, laps, 2, 0.0);
 }
 
 bool none_set(const std::vector<std::optional<SectorMark>>& marks) {
@@ -78,9 +70,7 @@ TEST(PlayerLapInvalidSample, DropsTheLapInProgressAndBothCleanlinessFlags) {
     SectorProcessor p(std::nullopt);
     PlayerLaps laps(session(), kLength, 0, 900.0, 100.0);
     p.update(laps.frame());
-    // Lap 1's trace is thrown away mid-lap, so its cleanliness is still unused when lap 2 begins.
-    drive(p, laps, 1, 495.0);
-    distance_off(p, laps, 31.0f);
+    untraced_lap_one(p, laps);
     drive(p, laps, 2, 300.0);
     ASSERT_TRUE(p.bests().lap_clean);
     ASSERT_TRUE(p.bests().previous_lap_clean);
@@ -398,10 +388,7 @@ TEST(PlayerLapTrace, ATraceGoesToTheBestsOnlyWithTheMarksOfItsOwnLap) {
     SectorProcessor p(std::nullopt);
     PlayerLaps laps(session(), kLength, 0, 900.0, 100.0);
     p.update(laps.frame());
-    // Lap 1: clean and timed, but its trace is thrown away, so its marks stay offered.
-    drive(p, laps, 1, 495.0);
-    distance_off(p, laps, 31.0f);
-    drive(p, laps, 2, 0.0);
+    untraced_lap_one(p, laps);
     ASSERT_EQ(p.validated_laps(), 0u);
     ASSERT_TRUE(p.bests().previous_lap_clean);
     ASSERT_EQ(times_of(p.previous_marks()), kLapSectors);

@@ -20,31 +20,22 @@
 namespace revaz::analysis {
 namespace {
 
+using test::drive;
+using test::into;
+using test::kLapSectors;
+using test::kLength;
 using test::kSectorPlayerIdx;
+using test::kStarts;
+using test::kStep;
+using test::kTick;
 using test::PlayerLaps;
+using test::session;
+using test::times_of;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-constexpr float kLength = 1000.0f;
-const std::vector<float> kStarts = {0.0f, 0.25f, 0.6f};
-// 5 m per frame puts a frame on every line (250, 600 and 1000 m); 0.125 s per frame (40 m/s)
-// keeps every crossing moment, and so every sector time, exact.
-constexpr double kStep = 5.0;
-constexpr double kTick = 0.125;
-const std::vector<double> kLapSectors = {6.25, 8.75, 10.0};  // a lap at that pace
 const BestsKey kKey{"mx5 mx52016", "okayama", "full"};
 const char* const kInvalidDataWarning = "No se pudieron leer/guardar los mejores hist\u00f3ricos (InvalidData).\n";
-
-sim::SimFrame session(bool car_table = true) { return test::sector_session_frame(kLength, kStarts, car_table); }
-
-std::function<void(const sim::SimFrame&)> into(SectorProcessor& p) {
-  return [&p](const sim::SimFrame& f) { p.update(f); };
-}
-
-// The player on at `seconds` per 5 m until `metres` into `lap`, every frame to the processor.
-void drive(SectorProcessor& p, PlayerLaps& laps, int32_t lap, double metres, double seconds = kTick) {
-  laps.drive_to(lap, metres, kStep, seconds, into(p));
-}
 
 WarningSink keep_in(std::vector<std::string>& warnings) {
   return [&warnings](std::string_view text) { warnings.emplace_back(text); };
@@ -95,12 +86,6 @@ bool all_timed(const std::vector<std::optional<SectorMark>>& marks) {
     if (!m) return false;
   }
   return !marks.empty();
-}
-
-std::vector<double> times_of(const std::vector<std::optional<SectorMark>>& marks) {
-  std::vector<double> out;
-  for (const auto& m : marks) out.push_back(m ? m->time : -1.0);
-  return out;
 }
 
 TEST(SectorProcessorSession, TheFirstFrameLoadsTheBestsAndTheSameFrameAgainChangesNothing) {
