@@ -4,6 +4,7 @@
 // Lap and LapDist, times from SessionTime, the simulator's own lap times from LapLastLapTime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -13,10 +14,9 @@
 #include "analysis/corners/corner_detection.h"
 #include "analysis/corners/corner_reference.h"
 #include "analysis/laps/lap_trace_recorder.h"
-#include "platform/file.h"
-#include "recording/ibt/ibt_reader.h"
+#include "recording/stream_event.h"
 #include "sim/iracing/iracing_adapter.h"
-#include "support/test_data.h"
+#include "support/ibt_fixture.h"
 
 namespace revaz::analysis {
 namespace {
@@ -36,26 +36,10 @@ struct RealSession {
 
 RealSession read_session(const std::string& name) {
   RealSession s;
-  auto file = platform::File::open_read(test::data_path(name));
-  if (!file) {
-    ADD_FAILURE() << file.error().text();
-    return s;
-  }
-  auto reader = recording::IbtReader::open(std::move(*file));
-  if (!reader) {
-    ADD_FAILURE() << reader.error().message();
-    return s;
-  }
   sim::IracingAdapter adapter;
   LapTraceRecorder recorder;
-  for (;;) {
-    auto event = reader->next_event();
-    if (!event) {
-      ADD_FAILURE() << event.error().message();
-      break;
-    }
-    if (!event->has_value()) break;
-    const sim::SimFrame* frame = adapter.on_event(**event);
+  for (const recording::StreamEvent& event : test::ibt_events(name)) {
+    const sim::SimFrame* frame = adapter.on_event(event);
     if (frame == nullptr) continue;
     if (const auto& p = frame->player) {
       if (s.lap_starts.empty() || s.lap_starts.back().lap != p->lap) {
@@ -101,6 +85,21 @@ TEST(RealLaps, TsukubaGivesTwoValidLapsAndTheirCorners) {
   EXPECT_NEAR(s.laps[1].lap_time, 25.9167f, 1e-4f);
   EXPECT_TRUE(s.laps[2].valid);
   EXPECT_NEAR(s.laps[2].lap_time, 23.9667f, 1e-4f);
+  // Timed from their own samples, both land within a frame (1/60 s) of the simulator's times,
+  // and their metre times rise to the lap time.
+  const struct {
+    int32_t lap;
+    float simulator_time;
+  } timed[] = {{1, 25.9145f}, {2, 23.9797f}};
+  for (const auto& t : timed) {
+    SCOPED_TRACE(testing::Message() << "lap " << t.lap);
+    const LapTrace& trace = s.laps[static_cast<size_t>(t.lap)];
+    EXPECT_EQ(trace.lap, t.lap);
+    ASSERT_EQ(trace.points(), 680u);
+    EXPECT_NEAR(trace.lap_time, t.simulator_time, 1.0 / 60.0);
+    EXPECT_NEAR(trace.time.back(), trace.lap_time, 1.0 / 60.0);
+    EXPECT_TRUE(std::ranges::is_sorted(trace.time));
+  }
 
   // Lap 2 is the reference, with two corners.
   const std::optional<CornerReference> reference = build_corner_reference(s.laps, false);

@@ -1,9 +1,14 @@
 #include "support/ibt_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
+#include "platform/file.h"
+#include "recording/ibt/ibt_reader.h"
 #include "sdk/disk_sub_header.h"
 #include "sdk/sdk_header.h"
 #include "sdk/session/session_text.h"
@@ -82,6 +87,30 @@ IbtFixture load_ibt_fixture(const std::string& name) {
     f.samples.push_back(std::move(sample));
   }
   return f;
+}
+
+std::vector<recording::StreamEvent> ibt_events(const std::string& name) {
+  std::vector<recording::StreamEvent> events;
+  auto file = platform::File::open_read(data_path(name));
+  if (!file) {
+    ADD_FAILURE() << file.error().text();
+    return events;
+  }
+  auto reader = recording::IbtReader::open(std::move(*file));
+  if (!reader) {
+    ADD_FAILURE() << reader.error().message();
+    return events;
+  }
+  for (;;) {
+    auto next = reader->next_event();
+    if (!next) {
+      ADD_FAILURE() << next.error().message();
+      break;
+    }
+    if (!next->has_value()) break;
+    events.push_back(std::move(**next));
+  }
+  return events;
 }
 
 }  // namespace revaz::test

@@ -1,5 +1,6 @@
 // The layout, session text and samples of a disk telemetry fixture, cut out of the file with the
-// header decoders alone, for tests that need real telemetry as a stream of events.
+// header decoders alone, for tests that need real telemetry as a stream of events; and the
+// events the file reader itself gives for a fixture.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,9 @@ struct IbtFixture {
 
 // Loads a fixture of tests/data; throws when it does not decode.
 IbtFixture load_ibt_fixture(const std::string& name);
+
+// Every event of a fixture of tests/data, in the order the file reader gives them. A file the
+// reader fails on is a test failure; the events before the failure are kept.
+std::vector<recording::StreamEvent> ibt_events(const std::string& name);
 
 }  // namespace revaz::test

@@ -15,11 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
-#include "recording/ibt/ibt_reader.h"
-#include "sim/iracing/iracing_adapter.h"
-#include "support/test_data.h"
-
 namespace revaz::analysis {
 namespace {
 
@@ -412,47 +407,6 @@ TEST(LapTraceRecorder, LapTimeReportedOnlyWhenItChangesAtTheLine) {
     const auto closed = feed(recorder, frames);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].trace.lap_time, c.lap_time);
-  }
-}
-
-// ---- A real file ---------------------------------------------------------------------------
-
-// Tsukuba, 680 m: an out-lap from the pit box (lap 0), two timed laps (the simulator reports
-// 25.9145 s and 23.9797 s a few frames after each line) and the start of lap 3. At the line that
-// closes lap 2 the simulator still shows lap 1's 25.9145 s, so lap 2 must be timed from its own
-// samples, which lands within a frame (1/60 s) of the simulator's time.
-TEST(LapTraceRecorder, RealFileLaps) {
-  auto file = platform::File::open_read(test::data_path("tsukuba-formulavee-2laps.ibt"));
-  ASSERT_TRUE(file) << file.error().text();
-  auto reader = recording::IbtReader::open(std::move(*file));
-  ASSERT_TRUE(reader) << reader.error().message();
-  sim::IracingAdapter adapter;
-  LapTraceRecorder recorder;
-  std::vector<LapTrace> laps;
-  for (;;) {
-    auto next = reader->next_event();
-    ASSERT_TRUE(next) << next.error().message();
-    if (!next->has_value()) break;
-    const SimFrame* frame = adapter.on_event(**next);
-    if (frame == nullptr) continue;
-    if (auto trace = recorder.push_frame(*frame)) laps.push_back(std::move(*trace));
-  }
-  ASSERT_EQ(laps.size(), 3u);
-  EXPECT_EQ(laps[0].lap, 0);
-  EXPECT_FALSE(laps[0].valid);  // it starts on pit road
-  const struct {
-    int32_t lap;
-    float simulator_time;
-  } timed[] = {{1, 25.9145f}, {2, 23.9797f}};
-  for (size_t i = 0; i < 2; ++i) {
-    const LapTrace& trace = laps[i + 1];
-    SCOPED_TRACE("lap " + std::to_string(timed[i].lap));
-    EXPECT_EQ(trace.lap, timed[i].lap);
-    EXPECT_TRUE(trace.valid);
-    ASSERT_EQ(trace.points(), 680u);
-    EXPECT_NEAR(trace.lap_time, timed[i].simulator_time, 1.0 / 60.0);
-    EXPECT_NEAR(trace.time.back(), trace.lap_time, 1.0 / 60.0);
-    EXPECT_TRUE(std::ranges::is_sorted(trace.time));
   }
 }
 

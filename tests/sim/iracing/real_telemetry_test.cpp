@@ -17,10 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file.h"
 #include "platform/shared_memory.h"
-#include "recording/ibt/ibt_reader.h"
 #include "recording/live/live_source.h"
+#include "support/ibt_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_simulator.h"
@@ -30,31 +29,7 @@ namespace revaz::sim {
 namespace {
 
 using recording::StreamEvent;
-
-// Every event of a disk file, in the order the reader gives them.
-std::vector<StreamEvent> ibt_events(const std::string& name) {
-  std::vector<StreamEvent> events;
-  auto file = platform::File::open_read(test::data_path(name));
-  if (!file) {
-    ADD_FAILURE() << file.error().text();
-    return events;
-  }
-  auto reader = recording::IbtReader::open(std::move(*file));
-  if (!reader) {
-    ADD_FAILURE() << reader.error().message();
-    return events;
-  }
-  for (;;) {
-    auto next = reader->next_event();
-    if (!next) {
-      ADD_FAILURE() << next.error().message();
-      break;
-    }
-    if (!next->has_value()) break;
-    events.push_back(std::move(**next));
-  }
-  return events;
-}
+using test::ibt_events;
 
 // One sample's channels read by name straight from the layout, past the adapter's bindings.
 // Only for channels the test has checked exist.
