@@ -1,5 +1,6 @@
 #include "support/synthetic_telemetry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +99,27 @@ std::vector<recording::StreamEvent> SyntheticTelemetry::events(const std::string
 
 recording::StreamEvent session_event(const std::string& text, uint32_t update) {
   return recording::StreamEvent::session_info(update, std::make_shared<const std::string>(text));
+}
+
+std::vector<SyntheticChannel> without(std::vector<SyntheticChannel> channels, const std::vector<std::string>& names) {
+  std::erase_if(channels, [&](const SyntheticChannel& c) {
+    return std::find(names.begin(), names.end(), c.name) != names.end();
+  });
+  return channels;
+}
+
+std::vector<SyntheticChannel> with(std::vector<SyntheticChannel> channels,
+                                   const std::vector<SyntheticChannel>& changes) {
+  for (const SyntheticChannel& change : changes) {
+    auto it = std::find_if(channels.begin(), channels.end(),
+                           [&](const SyntheticChannel& c) { return c.name == change.name; });
+    if (it != channels.end()) {
+      *it = change;
+    } else {
+      channels.push_back(change);
+    }
+  }
+  return channels;
 }
 
 }  // namespace revaz::test

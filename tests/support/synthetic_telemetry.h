@@ -31,6 +31,12 @@ struct SyntheticChannel {
   std::string unit = {};
 };
 
+// The channels without those named.
+std::vector<SyntheticChannel> without(std::vector<SyntheticChannel> channels, const std::vector<std::string>& names);
+// Each of `changes` replaces the channel of its name, or is added when there is none.
+std::vector<SyntheticChannel> with(std::vector<SyntheticChannel> channels,
+                                   const std::vector<SyntheticChannel>& changes);
+
 class SyntheticTelemetry {
  public:
   explicit SyntheticTelemetry(std::vector<SyntheticChannel> channels, int32_t tick_rate = 60);

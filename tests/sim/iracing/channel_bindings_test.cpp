@@ -14,6 +14,7 @@ namespace {
 using sdk::VarType;
 using test::SyntheticChannel;
 using test::SyntheticTelemetry;
+using test::without;
 
 SyntheticChannel f32(std::string name) { return {std::move(name), VarType::Float, 1, {}}; }
 
@@ -40,14 +41,9 @@ std::vector<SyntheticChannel> full_layout() {
   return out;
 }
 
-std::vector<SyntheticChannel> without(std::vector<SyntheticChannel> channels, const std::string& name) {
-  std::erase_if(channels, [&](const SyntheticChannel& c) { return c.name == name; });
-  return channels;
-}
-
 TEST(BindChannels, MissingRequiredCoreChannelBindsNothing) {
   for (const char* missing : {"SessionTime", "SessionNum"}) {
-    const SyntheticTelemetry t(without(full_layout(), missing));
+    const SyntheticTelemetry t(without(full_layout(), {missing}));
     const ChannelBindings b = bind_channels(*t.layout());
     EXPECT_FALSE(b.core.has_value()) << missing;
     EXPECT_FALSE(b.cars.has_value()) << missing;
@@ -66,7 +62,7 @@ TEST(BindChannels, EveryRequiredCarArrayIsNeeded) {
     EXPECT_TRUE(b.cars->gear.is_absent());  // optional, not in this layout
   }
   for (const char* missing : kRequiredCarArrays) {
-    const SyntheticTelemetry t(without(full_layout(), missing));
+    const SyntheticTelemetry t(without(full_layout(), {missing}));
     const ChannelBindings b = bind_channels(*t.layout());
     EXPECT_TRUE(b.core.has_value()) << missing;
     EXPECT_FALSE(b.cars.has_value()) << missing;

@@ -32,6 +32,8 @@ using sdk::VarType;
 using test::session_event;
 using test::SyntheticChannel;
 using test::SyntheticTelemetry;
+using test::with;
+using test::without;
 using Channels = std::vector<SyntheticChannel>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -72,27 +74,6 @@ const std::vector<std::string> kRequiredCarArrays = {
     "CarIdxLap",         "CarIdxLapCompleted", "CarIdxLapDistPct",  "CarIdxPosition",
     "CarIdxClassPosition", "CarIdxEstTime",    "CarIdxF2Time",      "CarIdxLastLapTime",
     "CarIdxBestLapTime", "CarIdxOnPitRoad",    "CarIdxTrackSurface"};
-
-Channels without(Channels channels, const std::vector<std::string>& names) {
-  std::erase_if(channels, [&](const SyntheticChannel& c) {
-    return std::find(names.begin(), names.end(), c.name) != names.end();
-  });
-  return channels;
-}
-
-// Each of `changes` replaces the channel of its name, or is added when there is none.
-Channels with(Channels channels, const Channels& changes) {
-  for (const SyntheticChannel& change : changes) {
-    auto it = std::find_if(channels.begin(), channels.end(),
-                           [&](const SyntheticChannel& c) { return c.name == change.name; });
-    if (it != channels.end()) {
-      *it = change;
-    } else {
-      channels.push_back(change);
-    }
-  }
-  return channels;
-}
 
 // One entry of the Drivers list; `extra` holds further keys, each line indented by three blanks.
 std::string driver(int car_idx, const std::string& extra = "") {

@@ -21,6 +21,8 @@ namespace {
 using sdk::VarType;
 using test::SyntheticChannel;
 using test::SyntheticTelemetry;
+using test::with;
+using test::without;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -106,18 +108,6 @@ std::vector<SyntheticChannel> full_lf_corner() {
           f32("LFwearR", 0.99), f32("LFpressure", 180), f32("LFcoldPressure", 165)};
 }
 
-std::vector<SyntheticChannel> without(std::vector<SyntheticChannel> channels, const std::string& name) {
-  std::erase_if(channels, [&](const SyntheticChannel& c) { return c.name == name; });
-  return channels;
-}
-
-std::vector<SyntheticChannel> with(std::vector<SyntheticChannel> channels, SyntheticChannel changed) {
-  for (SyntheticChannel& c : channels) {
-    if (c.name == changed.name) c = changed;
-  }
-  return channels;
-}
-
 TyreCorner full_lf_values() {
   TyreCorner t;
   t.surface_temp = TyreTriple{80, 81, 82};
@@ -135,23 +125,23 @@ TEST(TyreCornerReader, TriplesAllOrNothingPressuresPositive) {
     std::function<void(TyreCorner&)> change;  // applied to full_lf_values()
   } cases[] = {
       {"every channel", full_lf_corner(), [](TyreCorner&) {}},
-      {"no tempM: no surface triple, the rest stays", without(full_lf_corner(), "LFtempM"),
+      {"no tempM: no surface triple, the rest stays", without(full_lf_corner(), {"LFtempM"}),
        [](TyreCorner& t) { t.surface_temp.reset(); }},
-      {"no tempCR", without(full_lf_corner(), "LFtempCR"), [](TyreCorner& t) { t.carcass_temp.reset(); }},
-      {"wearL of the wrong type", with(full_lf_corner(), i32("LFwearL", 1)), [](TyreCorner& t) { t.wear.reset(); }},
-      {"triple values are not tested", with(with(full_lf_corner(), f32("LFtempL", -300)), f32("LFtempR", kInf)),
+      {"no tempCR", without(full_lf_corner(), {"LFtempCR"}), [](TyreCorner& t) { t.carcass_temp.reset(); }},
+      {"wearL of the wrong type", with(full_lf_corner(), {i32("LFwearL", 1)}), [](TyreCorner& t) { t.wear.reset(); }},
+      {"triple values are not tested", with(full_lf_corner(), {f32("LFtempL", -300), f32("LFtempR", kInf)}),
        [](TyreCorner& t) { t.surface_temp = TyreTriple{-300, 81, kInf}; }},
-      {"pressure 0", with(full_lf_corner(), f32("LFpressure", 0)), [](TyreCorner& t) { t.pressure.reset(); }},
-      {"pressure -0", with(full_lf_corner(), f32("LFpressure", -0.0)), [](TyreCorner& t) { t.pressure.reset(); }},
-      {"pressure -1", with(full_lf_corner(), f32("LFpressure", -1)), [](TyreCorner& t) { t.pressure.reset(); }},
-      {"pressure NaN", with(full_lf_corner(), f32("LFpressure", kNan)), [](TyreCorner& t) { t.pressure.reset(); }},
-      {"pressure of the wrong type", with(full_lf_corner(), i32("LFpressure", 180)),
+      {"pressure 0", with(full_lf_corner(), {f32("LFpressure", 0)}), [](TyreCorner& t) { t.pressure.reset(); }},
+      {"pressure -0", with(full_lf_corner(), {f32("LFpressure", -0.0)}), [](TyreCorner& t) { t.pressure.reset(); }},
+      {"pressure -1", with(full_lf_corner(), {f32("LFpressure", -1)}), [](TyreCorner& t) { t.pressure.reset(); }},
+      {"pressure NaN", with(full_lf_corner(), {f32("LFpressure", kNan)}), [](TyreCorner& t) { t.pressure.reset(); }},
+      {"pressure of the wrong type", with(full_lf_corner(), {i32("LFpressure", 180)}),
        [](TyreCorner& t) { t.pressure.reset(); }},
-      {"cold pressure +inf", with(full_lf_corner(), f32("LFcoldPressure", kInf)),
+      {"cold pressure +inf", with(full_lf_corner(), {f32("LFcoldPressure", kInf)}),
        [](TyreCorner& t) { t.cold_pressure = kInf; }},
-      {"cold pressure NaN", with(full_lf_corner(), f32("LFcoldPressure", kNan)),
+      {"cold pressure NaN", with(full_lf_corner(), {f32("LFcoldPressure", kNan)}),
        [](TyreCorner& t) { t.cold_pressure.reset(); }},
-      {"a double pressure is narrowed", with(full_lf_corner(), {"LFpressure", VarType::Double, 1, {181.5}}),
+      {"a double pressure is narrowed", with(full_lf_corner(), {{"LFpressure", VarType::Double, 1, {181.5}}}),
        [](TyreCorner& t) { t.pressure = 181.5f; }},
       {"only tempL and tempR and a pressure", {f32("LFtempL", 80), f32("LFtempR", 82), f32("LFpressure", 180)},
        [](TyreCorner& t) {
