@@ -12,57 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "support/lap_traces.h"
+
 namespace revaz::analysis {
 namespace {
 
-constexpr float kCruise = 32.0f;  // m/s: 1/32 s per metre keeps every time exact
+using test::at;
+using test::cruise_trace;
+using test::kCruise;
+using test::LapShape;
+using test::Stretch;
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kNegNaN = std::bit_cast<float>(0xFFC00000u);
 const float kInf = std::numeric_limits<float>::infinity();
 
 float just_below(float x) { return std::nextafter(x, -kInf); }
 float just_above(float x) { return std::nextafter(x, kInf); }
-
-// `value` over the points [from, to).
-struct Stretch {
-  size_t from;
-  size_t to;
-  float value;
-};
-
-Stretch at(size_t point, float value) { return {point, point + 1, value}; }
-
-struct Shape {
-  std::vector<Stretch> speed = {};
-  std::vector<Stretch> brake = {};
-  std::vector<Stretch> throttle = {};
-  std::vector<Stretch> time = {};
-};
-
-// n points at cruising speed with both pedals up, time advancing 1/32 s per metre, then the
-// shape's runs laid over it in order.
-LapTrace make_trace(size_t n, const Shape& shape) {
-  LapTrace t;
-  t.time.resize(n);
-  for (size_t i = 0; i < n; ++i) t.time[i] = static_cast<float>(i) / kCruise;
-  t.speed.assign(n, kCruise);
-  t.brake.assign(n, 0.0f);
-  t.throttle.assign(n, 0.0f);
-  t.gear.assign(n, 4);
-  t.lap = 3;
-  t.lap_time = static_cast<float>(n) / kCruise;
-  t.valid = true;
-  const auto lay = [](std::vector<float>& list, const std::vector<Stretch>& runs) {
-    for (const Stretch& r : runs) {
-      for (size_t i = r.from; i < r.to; ++i) list.at(i) = r.value;
-    }
-  };
-  lay(t.speed, shape.speed);
-  lay(t.brake, shape.brake);
-  lay(t.throttle, shape.throttle);
-  lay(t.time, shape.time);
-  return t;
-}
 
 // Every fixture below keeps off the throttle unless it says otherwise, so a window ends 60 m
 // after the apex its corner was found at.
@@ -113,7 +79,7 @@ TEST(MinSpeedIndex, LowestSpeedInTotalOrderEarliestOnTies) {
       {"empty trace", {}, 4, 8, 4},
   };
   for (const auto& c : cases) {
-    LapTrace t = make_trace(c.speeds.size(), {});
+    LapTrace t = cruise_trace(c.speeds.size(), {});
     t.speed = c.speeds;
     EXPECT_EQ(min_speed_index(t, c.first, c.last), c.expected) << c.what;
   }
@@ -125,8 +91,8 @@ TEST(DetectCorners, OnlyTracesOfAtLeast200PointsAreExamined) {
     size_t corners;
   } cases[] = {{0, 0}, {1, 0}, {199, 0}, {200, 1}};
   for (const auto& c : cases) {
-    const Shape braking{.brake = c.points > 60 ? std::vector<Stretch>{{50, 60, 0.8f}} : std::vector<Stretch>{}};
-    EXPECT_EQ(detect_corners(make_trace(c.points, braking)).size(), c.corners) << c.points << " points";
+    const LapShape braking{.brake = c.points > 60 ? std::vector<Stretch>{{50, 60, 0.8f}} : std::vector<Stretch>{}};
+    EXPECT_EQ(detect_corners(cruise_trace(c.points, braking)).size(), c.corners) << c.points << " points";
   }
 }
 
@@ -153,7 +119,7 @@ TEST(DetectCorners, BrakingZones) {
       {"NaN ends a zone", {{100, 110, 0.8f}, {110, 150, kNaN}, {189, 200, 0.8f}}, {160, 249}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(window_ends(detect_corners(make_trace(1000, {.brake = c.brake}))), c.ends) << c.what;
+    EXPECT_EQ(window_ends(detect_corners(cruise_trace(1000, {.brake = c.brake}))), c.ends) << c.what;
   }
 }
 
@@ -182,7 +148,7 @@ TEST(DetectCorners, LiftMinimumNeedsAFallAndARecoveryOf3) {
       {"NaN just after the minimum", {at(300, 29.0f), at(301, kNaN)}, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(window_ends(detect_corners(make_trace(1000, {.speed = c.speed}))), c.ends) << c.what;
+    EXPECT_EQ(window_ends(detect_corners(cruise_trace(1000, {.speed = c.speed}))), c.ends) << c.what;
   }
 }
 
@@ -206,7 +172,7 @@ TEST(DetectCorners, LiftMinimumWithin150OfAKnownApexIsThatCorner) {
        {190, 390}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(window_ends(detect_corners(make_trace(1000, {.speed = c.speed, .brake = c.brake}))), c.ends) << c.what;
+    EXPECT_EQ(window_ends(detect_corners(cruise_trace(1000, {.speed = c.speed, .brake = c.brake}))), c.ends) << c.what;
   }
 }
 
@@ -214,7 +180,7 @@ TEST(DetectCorners, WindowFromEntryToThrottle) {
   const struct {
     const char* what;
     size_t points;
-    Shape shape;
+    LapShape shape;
     size_t start;
     size_t end;
     size_t apex;  // of the window's own analysis
@@ -271,7 +237,7 @@ TEST(DetectCorners, WindowFromEntryToThrottle) {
        950},
   };
   for (const auto& c : cases) {
-    const LapTrace t = make_trace(c.points, c.shape);
+    const LapTrace t = cruise_trace(c.points, c.shape);
     const std::vector<CornerWindow> corners = detect_corners(t);
     ASSERT_EQ(corners.size(), 1u) << c.what;
     const CornerWindow& w = corners[0];
@@ -287,7 +253,7 @@ TEST(DetectCorners, EqualApexesKeepZoneOrderAndAreNumberedInOrder) {
   // Both zones' apex searches run to the last point and find the 20 m/s point; a lift corner
   // found after them in the candidate list comes first along the lap.
   const LapTrace t =
-      make_trace(400, {.speed = {at(300, 20.0f), at(50, 29.0f)}, .brake = {{140, 150, 0.8f}, {200, 210, 0.8f}}});
+      cruise_trace(400, {.speed = {at(300, 20.0f), at(50, 29.0f)}, .brake = {{140, 150, 0.8f}, {200, 210, 0.8f}}});
   const std::vector<CornerWindow> corners = detect_corners(t);
   ASSERT_EQ(corners.size(), 3u);
   const struct {
@@ -318,14 +284,14 @@ struct Measured {
 struct AnalyzeCase {
   const char* what;
   size_t points;
-  Shape shape;
+  LapShape shape;
   size_t first;
   size_t last;
   Measured expected;
 };
 
 void check(const AnalyzeCase& c) {
-  const LapTrace t = make_trace(c.points, c.shape);
+  const LapTrace t = cruise_trace(c.points, c.shape);
   CornerAnalysis expected;
   expected.brake_start = c.expected.brake_start;
   expected.release = c.expected.release;
@@ -449,7 +415,7 @@ TEST(AnalyzeCorner, MeasuresTheWindow) {
 
 TEST(AnalyzeCorner, PositiveNaNBrakeIsThePeak) {
   // In the total order a positive NaN ranks above every number.
-  const LapTrace t = make_trace(400, {.brake = {{100, 110, 0.8f}, at(120, kNaN)}});
+  const LapTrace t = cruise_trace(400, {.brake = {{100, 110, 0.8f}, at(120, kNaN)}});
   const CornerAnalysis a = analyze_corner(t, 90, 200);
   EXPECT_TRUE(std::isnan(a.peak_brake));
   EXPECT_EQ(a.brake_start, 100u);
@@ -459,7 +425,7 @@ TEST(AnalyzeCorner, PositiveNaNBrakeIsThePeak) {
 TEST(AnalyzeCorner, WindowNotStartingOnTheTrace) {
   // The braking, slow and throttle point at 50 must not be measured in a window that does not
   // run forward from it.
-  const Shape busy = {.speed = {at(50, 20.0f)}, .brake = {at(50, 0.8f)}, .throttle = {at(50, 1.0f)}};
+  const LapShape busy = {.speed = {at(50, 20.0f)}, .brake = {at(50, 0.8f)}, .throttle = {at(50, 1.0f)}};
   const AnalyzeCase cases[] = {
       {"empty trace", 0, {}, 0, 10, {.apex = 0}},
       {"empty trace, reversed window", 0, {}, 7, 3, {.apex = 7}},

@@ -13,44 +13,29 @@
 #include <vector>
 
 #include "analysis/corners/corner_detection.h"
+#include "support/lap_traces.h"
 
 namespace revaz::analysis {
 namespace {
 
-constexpr float kCruise = 32.0f;  // m/s: 1/32 s per metre keeps every time exact
+using test::at;
+using test::cruise_trace;
+using test::kCruise;
+using test::lay;
+using test::Stretch;
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 float just_above(float x) { return std::nextafter(x, kInf); }
 
-// `value` over the points [from, to).
-struct Stretch {
-  size_t from;
-  size_t to;
-  float value;
-};
-
-Stretch at(size_t point, float value) { return {point, point + 1, value}; }
-
-void lay(std::vector<float>& list, const std::vector<Stretch>& runs) {
-  for (const Stretch& r : runs) {
-    for (size_t i = r.from; i < r.to; ++i) list.at(i) = r.value;
-  }
-}
-
-// n points at cruising speed with both pedals up, time advancing 1/32 s per metre.
+// Lap 2 of n points at cruising speed with both pedals up, time advancing 1/32 s per metre, with
+// the lap time and validity given and the brake applied over `brake`.
 LapTrace make_lap(size_t n, float lap_time, bool valid, const std::vector<Stretch>& brake = {}) {
-  LapTrace t;
-  t.time.resize(n);
-  for (size_t i = 0; i < n; ++i) t.time[i] = static_cast<float>(i) / kCruise;
-  t.speed.assign(n, kCruise);
-  t.brake.assign(n, 0.0f);
-  t.throttle.assign(n, 0.0f);
-  t.gear.assign(n, 4);
+  LapTrace t = cruise_trace(n, {.brake = brake});
   t.lap = 2;
   t.lap_time = lap_time;
   t.valid = valid;
-  lay(t.brake, brake);
   return t;
 }
 
