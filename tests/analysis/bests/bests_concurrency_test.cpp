@@ -31,6 +31,7 @@ namespace revaz::analysis {
 namespace {
 
 using test::read_text;
+using test::utf8_of;
 
 namespace fs = std::filesystem;
 
@@ -38,11 +39,6 @@ const std::string kCar = "saver_car";
 const std::string kTrack = "saver_track";
 const BestsKey kKey{kCar, kTrack, ""};
 const std::string kWouldBlock = "lock acquisition failed because the operation would block";
-
-std::string utf8(const fs::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 struct SaverLine {
   bool ok = false;
@@ -83,7 +79,7 @@ std::optional<Bests> stored(const std::string& data) {
 TEST(BestsConcurrency, KilledSaverLeavesACompleteFile) {
   if (test::is_windows_build()) GTEST_SKIP() << "killing a process at a random moment is tested on Linux";
   test::TempDir dir;
-  const std::string data = utf8(dir.path() / "data");
+  const std::string data = utf8_of(dir.path() / "data");
   const fs::path json = fs::path(dir.path() / "data" / "bests") / fs::path(bests_file_path(data, kKey)).filename();
   std::mt19937 random(20240624);
   std::uniform_int_distribution<int> delay_ms(1, 30);
@@ -151,7 +147,7 @@ TEST(BestsConcurrency, KilledSaverLeavesACompleteFile) {
 // went through.
 TEST(BestsConcurrency, ProcessesAndThreadsSavingOneKey) {
   test::TempDir dir;
-  const std::string data = utf8(dir.path() / "data");
+  const std::string data = utf8_of(dir.path() / "data");
   constexpr int kProcesses = 4;
   constexpr int kSavesEach = 50;
   std::vector<test::CapturedRun> runs(kProcesses);
@@ -196,7 +192,7 @@ TEST(BestsConcurrency, ProcessesAndThreadsSavingOneKey) {
   const fs::path folder = dir.path() / "data" / "bests";
   EXPECT_EQ(read_text(folder / fs::path(bests_file_path(data, kKey)).filename()), write_bests_json(expected));
   for (const auto& entry : fs::directory_iterator(folder)) {
-    EXPECT_NE(entry.path().extension(), ".tmp") << utf8(entry.path().filename());
+    EXPECT_NE(entry.path().extension(), ".tmp") << utf8_of(entry.path().filename());
   }
 }
 
@@ -204,14 +200,14 @@ TEST(BestsConcurrency, ProcessesAndThreadsSavingOneKey) {
 // once; once it is released they go through.
 TEST(BestsConcurrency, SaverInAnotherProcessFindsTheLockTaken) {
   test::TempDir dir;
-  const std::string data = utf8(dir.path() / "data");
+  const std::string data = utf8_of(dir.path() / "data");
   const fs::path folder = dir.path() / "data" / "bests";
   fs::create_directories(folder);
   const fs::path json = folder / fs::path(bests_file_path(data, kKey)).filename();
   fs::path lock_path = json;
   lock_path.replace_extension(".lock");
   {
-    auto holder = platform::File::open_or_create(utf8(lock_path));
+    auto holder = platform::File::open_or_create(utf8_of(lock_path));
     ASSERT_TRUE(holder) << holder.error().text();
     ASSERT_TRUE(holder->try_lock_exclusive());
     const auto run = test::run_captured(test::tool_path("bests_saver"), {data, kCar, kTrack, "3", "7"});

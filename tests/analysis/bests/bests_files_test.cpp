@@ -33,6 +33,7 @@ namespace {
 using test::KeptVariable;
 using test::fs_path;
 using test::read_text;
+using test::utf8_of;
 
 namespace fs = std::filesystem;
 
@@ -49,20 +50,15 @@ const std::string kHash = "0962ed369cf74714";
 constexpr float kTrackM = 1000.5f;
 const std::vector<float> kStarts = {0.0f, 0.4f, 0.7f};
 
-std::string utf8(const fs::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 void write_text(const fs::path& path, const std::string& text) {
-  test::write_file(utf8(path), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  test::write_file(utf8_of(path), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 // The names in a folder, sorted; empty when the folder does not exist.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(utf8(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(utf8_of(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -109,14 +105,14 @@ void expect_invalid_data(const platform::Expected<Bests, BestsError>& saved) {
 
 // No save left its lock behind.
 void expect_unlocked(const fs::path& lock_path) {
-  auto lock = platform::File::open_or_create(utf8(lock_path));
+  auto lock = platform::File::open_or_create(utf8_of(lock_path));
   ASSERT_TRUE(lock) << lock.error().text();
   EXPECT_TRUE(lock->try_lock_exclusive()) << "the lock file is still locked";
 }
 
 struct Store {
   test::TempDir temp;
-  std::string data = utf8(temp.path() / "data");
+  std::string data = utf8_of(temp.path() / "data");
   fs::path folder = temp.path() / "data" / "bests";
   fs::path json = folder / (kHash + ".json");
   fs::path lock = folder / (kHash + ".lock");
@@ -280,7 +276,7 @@ TEST(BestsFiles, StoredFileOfAnotherKeyOrShapeIsNeverReplaced) {
 
 TEST(BestsFiles, FirstSaveCreatesFolderLockAndFile) {
   Store store;
-  const std::string data = utf8(store.temp.path() / "data" / "deeper");
+  const std::string data = utf8_of(store.temp.path() / "data" / "deeper");
   const fs::path folder = store.temp.path() / "data" / "deeper" / "bests";
   const Bests record = stored_record();
   auto saved = save_bests(data, record);
@@ -351,7 +347,7 @@ TEST(BestsFiles, SaveFailsAtOnceWhileAnotherHolderHasTheLock) {
   const std::string text = read_text(store.json);
   const Bests faster = make_record(kKey, {20.0, 20.0, 20.0}, {19.0, 19.0, 19.0});
   {
-    auto holder = platform::File::open_or_create(utf8(store.lock));
+    auto holder = platform::File::open_or_create(utf8_of(store.lock));
     ASSERT_TRUE(holder);
     ASSERT_TRUE(holder->try_lock_exclusive());
 
@@ -404,7 +400,7 @@ TEST(BestsFiles, TemporaryNamesCountTheSavesOfTheProcess) {
 
   // Saves that end before writing take no number.
   {
-    auto holder = platform::File::open_or_create(utf8(store.lock));
+    auto holder = platform::File::open_or_create(utf8_of(store.lock));
     ASSERT_TRUE(holder && holder->try_lock_exclusive());
     EXPECT_FALSE(save_bests(store.data, faster));
   }
@@ -433,7 +429,7 @@ TEST(BestsFiles, SaveWhileAReaderHasTheFileOpen) {
   const std::string text = read_text(store.json);
   const Bests faster = make_record(kKey, {20.0, 20.0, 20.0}, {19.0, 19.0, 19.0});
   {
-    auto reader = platform::File::open_read(utf8(store.json));
+    auto reader = platform::File::open_read(utf8_of(store.json));
     ASSERT_TRUE(reader);
     auto saved = save_bests(store.data, faster);
     if (saved) {

@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "support/sector_frames.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace revaz::analysis {
 namespace {
@@ -39,11 +40,6 @@ const char* const kInvalidDataWarning = "No se pudieron leer/guardar los mejores
 
 WarningSink keep_in(std::vector<std::string>& warnings) {
   return [&warnings](std::string_view text) { warnings.emplace_back(text); };
-}
-
-std::string folder_of(const test::TempDir& dir) {
-  const auto text = dir.path().u8string();
-  return std::string(text.begin(), text.end());
 }
 
 // A valid stored record for the session's key with this lap.
@@ -90,7 +86,7 @@ bool all_timed(const std::vector<std::optional<SectorMark>>& marks) {
 
 TEST(SectorProcessorSession, TheFirstFrameLoadsTheBestsAndTheSameFrameAgainChangesNothing) {
   test::TempDir dir;
-  const std::string folder = folder_of(dir);
+  const std::string folder = test::utf8_of(dir.path());
   const Bests stored = record({7.0, 9.0, 11.0});
   ASSERT_TRUE(save_bests(folder, stored));
   std::vector<std::string> warnings;
@@ -185,7 +181,7 @@ TEST(SectorProcessorSession, AFrameThatCanGiveNoBestsKeyStillTimesAcrossFrames) 
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
     test::TempDir dir;
-    SectorProcessor p(folder_of(dir));
+    SectorProcessor p(test::utf8_of(dir.path()));
     sim::SimFrame base = session();
     change(base);
     PlayerLaps laps(base, kLength, 0, 900.0, 100.0);
@@ -206,7 +202,7 @@ TEST(SectorProcessorSession, AFrameThatCanGiveNoBestsKeyStillTimesAcrossFrames) 
 
 TEST(SectorProcessorSession, ANonFiniteSessionTimeResetsOnEveryOneOfItsFrames) {
   test::TempDir dir;
-  const std::string folder = folder_of(dir);
+  const std::string folder = test::utf8_of(dir.path());
   // An unreadable stored record makes every reset show: each one loads it and fails.
   std::filesystem::create_directories(dir.path() / "bests");
   write_text(bests_file_path(folder, kKey), "{");
@@ -291,7 +287,7 @@ TEST(SectorProcessorStarts, OnlyAcceptableStartsAreTimed) {
 TEST(SectorProcessorStarts, AFourthStartResetsAndResizesEveryPerSectorList) {
   test::TempDir dir;
   std::vector<std::string> warnings;
-  SectorProcessor p(folder_of(dir), keep_in(warnings));
+  SectorProcessor p(test::utf8_of(dir.path()), keep_in(warnings));
   PlayerLaps laps(session(), kLength, 0, 900.0, 100.0);
   p.update(laps.frame());
   drive(p, laps, 2, 300.0);
@@ -445,7 +441,7 @@ TEST(SectorProcessorCars, TheCarTableSetsTheSessionBestBeforeThePlayerIsGraded) 
 
 TEST(SectorProcessorBests, TheFirstValidatedLapWithoutAFileSavesANewRecord) {
   test::TempDir dir;
-  const std::string folder = folder_of(dir);
+  const std::string folder = test::utf8_of(dir.path());
   std::vector<std::string> warnings;
   SectorProcessor p(folder, keep_in(warnings));
   PlayerLaps laps(session(), kLength, 0, 900.0, 100.0);
@@ -514,7 +510,7 @@ TEST(SectorProcessorBests, ALapThatIsNotWholeCleanAndConsistentCountsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    const std::string folder = folder_of(dir);
+    const std::string folder = test::utf8_of(dir.path());
     SectorProcessor p(folder);
     PlayerLaps laps(session(), kLength, 0, 900.0, 100.0);
     p.update(laps.frame());
@@ -549,7 +545,7 @@ TEST(SectorProcessorBests, LapsCountWithoutADataFolderOrAKeyAndNothingIsWritten)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    SectorProcessor p(c.folder ? std::optional<std::string>(folder_of(dir)) : std::nullopt);
+    SectorProcessor p(c.folder ? std::optional<std::string>(test::utf8_of(dir.path())) : std::nullopt);
     sim::SimFrame base = session();
     c.change(base);
     PlayerLaps laps(base, kLength, 0, 900.0, 100.0);
@@ -564,7 +560,7 @@ TEST(SectorProcessorBests, LapsCountWithoutADataFolderOrAKeyAndNothingIsWritten)
 
 TEST(SectorProcessorBests, AResetToTheSameCombinationMergesTheUnsavedLapIntoTheFileAndSavesItLater) {
   test::TempDir dir;
-  const std::string folder = folder_of(dir);
+  const std::string folder = test::utf8_of(dir.path());
   const Bests slow = record({10.0, 10.0, 10.0});
   ASSERT_TRUE(save_bests(folder, slow));
   std::vector<std::string> warnings;
@@ -615,7 +611,7 @@ TEST(SectorProcessorBests, AResetToTheSameCombinationMergesTheUnsavedLapIntoTheF
 
 TEST(SectorProcessorBests, AStoredRecordOfAnotherLengthIsIgnoredAndEverySaveOverItFails) {
   test::TempDir dir;
-  const std::string folder = folder_of(dir);
+  const std::string folder = test::utf8_of(dir.path());
   const Bests other_length = record({7.0, 9.0, 11.0}, 1500.0f);
   ASSERT_TRUE(save_bests(folder, other_length));
   std::vector<std::string> warnings;
