@@ -1,6 +1,7 @@
 #include "support/bests_laps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "support/synthetic_laps.h"
@@ -31,6 +32,24 @@ analysis::Bests bests_lap_record(const std::string& car, const std::string& trac
   for (double s : record.bestLap.sectors) record.bestSectors.push_back(own_sectors ? s : s * random.next(0.97, 1.0));
   if (!record.is_valid()) throw std::logic_error("bests_lap_record made an invalid record");
   return record;
+}
+
+analysis::BestLap sector_paced_lap(const std::vector<double>& sectors, const std::vector<float>& starts,
+                                   float track_m, size_t first_metre) {
+  analysis::BestLap lap;
+  lap.sectors = sectors;
+  std::vector<double> bounds;
+  for (float s : starts) bounds.push_back(static_cast<double>(s) * track_m);
+  bounds.push_back(track_m);
+  const auto metres = static_cast<size_t>(std::floor(track_m));
+  double done = 0.0;  // the elapsed time at the start of sector i
+  size_t i = 0;
+  for (size_t m = first_metre; m < first_metre + metres; ++m) {
+    const double at = static_cast<double>(m);
+    while (i + 1 < sectors.size() && at >= bounds[i + 1]) done += sectors[i++];
+    lap.timeS.push_back(static_cast<float>(done + sectors[i] * (at - bounds[i]) / (bounds[i + 1] - bounds[i])));
+  }
+  return lap;
 }
 
 double sector_sum(const analysis::BestLap& lap) {

@@ -3,6 +3,7 @@
 // work out what the store must hold afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ std::vector<float> bests_laps_sector_starts();
 // metre times rising to the sector sum, and best sectors at or a little below the lap's own.
 // One (seed, index) always gives the same record.
 analysis::Bests bests_lap_record(const std::string& car, const std::string& track, uint32_t seed, uint32_t index);
+
+// A lap of `track_m` metres whose metre times follow its own sector times, each sector at an even
+// pace between its lines, so that laps of equal sum still differ: floor(track_m) times, for the
+// metres from `first_metre` on.
+analysis::BestLap sector_paced_lap(const std::vector<double>& sectors, const std::vector<float>& starts,
+                                   float track_m, size_t first_metre);
 
 // The sectors added in order, as the store compares laps.
 double sector_sum(const analysis::BestLap& lap);

@@ -22,6 +22,7 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/file.h"
+#include "support/bests_laps.h"
 #include "support/environment_variables.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -63,32 +64,13 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// A lap whose metre times follow its own sectors, so laps of equal sum still differ.
-BestLap make_lap(const std::vector<double>& sectors, const std::vector<float>& starts = kStarts,
-                 float track_m = kTrackM) {
-  BestLap lap;
-  lap.sectors = sectors;
-  std::vector<double> bounds;
-  for (float s : starts) bounds.push_back(static_cast<double>(s) * track_m);
-  bounds.push_back(track_m);
-  const auto metres = static_cast<size_t>(std::floor(track_m));
-  double done = 0.0;  // time at the start of sector i
-  size_t i = 0;
-  for (size_t m = 1; m <= metres; ++m) {
-    while (i + 1 < sectors.size() && m >= bounds[i + 1]) done += sectors[i++];
-    const double t = done + sectors[i] * (m - bounds[i]) / (bounds[i + 1] - bounds[i]);
-    lap.timeS.push_back(static_cast<float>(t));
-  }
-  return lap;
-}
-
 Bests make_record(const BestsKey& key, const std::vector<double>& sectors, const std::vector<double>& best,
                   const std::vector<float>& starts = kStarts, float track_m = kTrackM) {
   Bests record;
   record.key = key;
   record.trackM = track_m;
   record.sectorStarts = starts;
-  record.bestLap = make_lap(sectors, starts, track_m);
+  record.bestLap = test::sector_paced_lap(sectors, starts, track_m, 1);
   record.bestSectors = best;
   return record;
 }

@@ -14,6 +14,7 @@
 #include "analysis/bests/bests_files.h"
 #include "platform/file.h"
 #include "sim/sim_frame.h"
+#include "support/bests_laps.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -47,21 +48,7 @@ sim::SimFrame session_frame() {
 
 // A lap of kTrackM whose metre times follow its own sector times, so laps of equal sum still
 // differ, and whose last metre time stays below the sum.
-BestLap make_lap(const std::vector<double>& sectors) {
-  BestLap lap;
-  lap.sectors = sectors;
-  std::vector<double> bounds;
-  for (float s : kStarts) bounds.push_back(static_cast<double>(s) * kTrackM);
-  bounds.push_back(kTrackM);
-  double done = 0.0;  // the elapsed time at the start of sector i
-  size_t i = 0;
-  for (size_t m = 0; m < 600; ++m) {
-    const double at = static_cast<double>(m);
-    while (i + 1 < sectors.size() && at >= bounds[i + 1]) done += sectors[i++];
-    lap.timeS.push_back(static_cast<float>(done + sectors[i] * (at - bounds[i]) / (bounds[i + 1] - bounds[i])));
-  }
-  return lap;
-}
+BestLap make_lap(const std::vector<double>& sectors) { return test::sector_paced_lap(sectors, kStarts, kTrackM, 0); }
 
 Marks marks_of(const std::vector<double>& sectors) {
   Marks marks;
