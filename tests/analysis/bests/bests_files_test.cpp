@@ -21,7 +21,6 @@
 #include "analysis/bests/bests_json.h"
 #include "platform/environment.h"
 #include "platform/file.h"
-#include "platform/file.h"
 #include "support/bests_laps.h"
 #include "support/environment_variables.h"
 #include "support/temp_dir.h"

@@ -158,6 +158,16 @@ TEST(BuildCornerReference, OptimalTimeAndTargetsFromEachCornersFastestPass) {
       EXPECT_EQ(target.brake_start, 50u);
     }
   }
+
+  // The report measures the corners once and takes the best-lap mode from the optimal one.
+  const std::optional<CornerReference> optimal = build_corner_reference(laps, true);
+  const std::optional<CornerReference> best = build_corner_reference(laps, false);
+  ASSERT_TRUE(optimal && best);
+  const CornerReference derived = best_lap_reference(*optimal);
+  EXPECT_EQ(derived.corners, best->corners);
+  EXPECT_EQ(derived.targets, best->targets);
+  EXPECT_EQ(derived.reference_lap_time, best->reference_lap_time);
+  EXPECT_EQ(derived.optimal_lap_time, best->optimal_lap_time);
 }
 
 TEST(BuildCornerReference, OnlyValidLapsCoveringTheWindowCount) {
