@@ -7,6 +7,9 @@ std::string IoError::text() const {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
+bool IoError::not_found() const { return kind() == IoErrorKind::NotFound; }
+bool IoError::already_exists() const { return kind() == IoErrorKind::AlreadyExists; }
+
 const char* io_error_kind_name(IoErrorKind kind) {
   switch (kind) {
     case IoErrorKind::NotFound: return "NotFound";

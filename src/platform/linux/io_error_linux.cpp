@@ -5,9 +5,6 @@
 
 namespace revaz::platform {
 
-bool IoError::not_found() const { return code == ENOENT; }
-bool IoError::already_exists() const { return code == EEXIST; }
-
 IoErrorKind IoError::kind() const {
   switch (code) {
     case ENOENT: return IoErrorKind::NotFound;

@@ -7,14 +7,6 @@
 
 namespace revaz::platform {
 
-bool IoError::not_found() const {
-  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
-bool IoError::already_exists() const {
-  return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-}
-
 IoErrorKind IoError::kind() const {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
