@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "platform/utf8.h"
 #include "sdk/session/session_info.h"
 #include "sdk/session/white_space.h"
@@ -21,9 +22,8 @@ std::string slugify(std::string_view text) {
   std::string out;
   out.reserve(decoded.size());
   for (char c : decoded) {
-    if (c >= 'a' && c <= 'z') out += c;
-    else if (c >= '0' && c <= '9') out += c;
-    else if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+    const char folded = platform::fold_ascii(c);
+    if ((folded >= 'a' && folded <= 'z') || (folded >= '0' && folded <= '9')) out += folded;
     else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out += '-';
   }
   return out;

@@ -3,27 +3,20 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ascii_case.h"
 #include "sdk/session/decimal_float.h"
 
 namespace revaz::sdk {
 
 namespace {
 
+using platform::equals_ignoring_ascii_case;
+
 struct IntegerText {
   bool negative = false;
   bool too_large = false;  // beyond 64 bits unsigned
   uint64_t magnitude = 0;
 };
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != lower_word[i]) return false;
-  }
-  return true;
-}
 
 int digit_value(char c, unsigned base) {
   int v = -1;
@@ -104,10 +97,10 @@ std::optional<float> special_float(std::string_view text) {
     negative = rest[0] == '-';
     rest.remove_prefix(1);
   }
-  if (equals_ignoring_case(rest, ".inf")) {
+  if (equals_ignoring_ascii_case(rest, ".inf")) {
     return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   }
-  if (equals_ignoring_case(rest, ".nan")) return std::numeric_limits<float>::quiet_NaN();
+  if (equals_ignoring_ascii_case(rest, ".nan")) return std::numeric_limits<float>::quiet_NaN();
   return std::nullopt;
 }
 
@@ -147,16 +140,16 @@ bool is_yaml_float(std::string_view text) {
 std::optional<bool> parse_yaml_bool(std::string_view text) {
   text = trim_yaml_blanks(text);
   for (const auto word : {"true", "yes", "on", "y"}) {
-    if (equals_ignoring_case(text, word)) return true;
+    if (equals_ignoring_ascii_case(text, word)) return true;
   }
   for (const auto word : {"false", "no", "off", "n"}) {
-    if (equals_ignoring_case(text, word)) return false;
+    if (equals_ignoring_ascii_case(text, word)) return false;
   }
   return std::nullopt;
 }
 
 bool is_yaml_null_text(std::string_view text) {
-  return text.empty() || text == "~" || equals_ignoring_case(text, "null");
+  return text.empty() || text == "~" || equals_ignoring_ascii_case(text, "null");
 }
 
 }  // namespace revaz::sdk
