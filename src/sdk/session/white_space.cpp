@@ -51,19 +51,15 @@ std::string_view trim_white_space_start(std::string_view text) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const size_t n = white_space_at(text, begin);
-    if (n == 0) break;
-    begin += n;
-  }
+  text = trim_white_space_start(text);
+  // white_space_before never reaches before the view, so the end cannot pass its start.
   size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     const size_t n = white_space_before(text, end);
-    if (n == 0 || end - n < begin) break;
+    if (n == 0) break;
     end -= n;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
 }
 
 std::string_view next_token(std::string_view text, size_t& pos) {
