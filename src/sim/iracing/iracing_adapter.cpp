@@ -77,7 +77,10 @@ void IracingAdapter::refresh_session_values() {
   std::optional<uint64_t> car_slots;
   if (bindings_.cars) car_slots = bindings_.cars->lap_dist_pct.count;
   values_ = SessionValues::compute(*session_info_, car_slots);
-  ++values_generation_;
+  // The session-info fields change only with the session info; build_frame writes every other
+  // field for every sample.
+  frame_ = values_.frame;
+  frame_.cars = values_.cars;
   values_stale_ = false;
 }
 
@@ -93,14 +96,6 @@ const SimFrame* IracingAdapter::build_frame(uint32_t tick, std::span<const uint8
   if (values_stale_) refresh_session_values();
 
   SimFrame& f = frame_;
-  if (frame_generation_ != values_generation_) {
-    // The session-info fields change only with the session info; every other field is written
-    // below for every sample.
-    f = values_.frame;
-    f.cars = values_.cars;
-    frame_generation_ = values_generation_;
-  }
-
   f.player_car_idx = car_idx_from(core.player_car_idx.read_i32(sample));
   if (!f.player_car_idx) f.player_car_idx = values_.driver_car_idx;
 

@@ -55,15 +55,13 @@ class IracingAdapter {
   PitTracker pit_tracker_;
   uint64_t rejected_session_infos_ = 0;
 
-  // Worked out again on the first frame after a layout or session-info event.
+  // Worked out again, and copied into frame_, on the first frame after a layout or session-info
+  // event.
   SessionValues values_;
   bool values_stale_ = true;
-  uint64_t values_generation_ = 0;
 
   SimFrame frame_;
   bool has_frame_ = false;
-  // The values generation whose session-info fields frame_ holds; 0: none yet.
-  uint64_t frame_generation_ = 0;
 };
 
 }  // namespace revaz::sim
