@@ -137,8 +137,13 @@ const SimFrame* IracingAdapter::build_frame(uint32_t tick, std::span<const uint8
   f.session_time = core.session_time.read_f64(sample).value_or(0.0);
   f.camera_state = core.cam_camera_state.read_i32(sample);
 
-  fill_player(sample);
-  if (!f.cars.empty() && !player_focus) f.player.reset();
+  // With car entries the frame keeps the player's telemetry only while the player is the focus, so
+  // it is read only then.
+  if (f.cars.empty() || player_focus) {
+    fill_player(sample);
+  } else {
+    f.player.reset();
+  }
 
   SystemLoad load;
   load.frame_rate = if_finite_not_negative(core.frame_rate.read_f32(sample));
