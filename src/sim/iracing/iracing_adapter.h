@@ -27,10 +27,6 @@ class IracingAdapter {
   // parsed, an unreadable SessionNum).
   const SimFrame* on_event(const recording::StreamEvent& event);
 
-  // One sample of the current layout; nullptr leaves the stored frame, the pit tracker and the
-  // last session number as they were.
-  const SimFrame* build_frame(uint32_t tick, std::span<const uint8_t> sample);
-
   // Session-info texts that did not parse. Such a text is set aside and the previous session
   // info stays in use, but a caller can tell a file whose texts were all unreadable from one
   // that simply holds no laps.
@@ -40,6 +36,10 @@ class IracingAdapter {
   const SimFrame* frame() const { return has_frame_ ? &frame_ : nullptr; }
 
  private:
+  // One sample of the current layout; nullptr leaves the stored frame, the pit tracker and the
+  // last session number as they were.
+  const SimFrame* build_frame(uint32_t tick, std::span<const uint8_t> sample);
+
   void bind(const sdk::Layout& layout);
   void on_session_text(const std::string& text);
   void on_disconnected();
