@@ -10,11 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,11 +102,7 @@ void BM_Recorder(benchmark::State& state) {
   LapTraceRecorder recorder;
   if (push_all(recorder, frames, 0, n) != 1) return state.SkipWithError("the first lap gave no trace");
 
-  // A count of 0 means something only if the counter sees allocations at all.
-  const uint64_t probe = allocations_so_far();
-  auto probe_block = std::make_unique<int>(1);
-  benchmark::DoNotOptimize(probe_block.get());
-  if (allocations_so_far() == probe) {
+  if (!allocations_are_counted()) {
     return state.SkipWithError("the replaced operator new is not in use; allocations cannot be counted");
   }
 

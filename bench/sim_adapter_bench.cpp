@@ -12,13 +12,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -79,11 +77,7 @@ void run_adapter(benchmark::State& state, const Stream& stream) {
     return state.SkipWithError("some frame events gave no frame");
   }
 
-  // A count of 0 means something only if the counter sees allocations at all.
-  const uint64_t probe = allocations_so_far();
-  auto probe_block = std::make_unique<int>(1);
-  benchmark::DoNotOptimize(probe_block.get());
-  if (allocations_so_far() == probe) {
+  if (!allocations_are_counted()) {
     return state.SkipWithError("the replaced operator new is not in use; allocations cannot be counted");
   }
 

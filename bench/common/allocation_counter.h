@@ -3,11 +3,14 @@
 // definitions. The count is read around a pass to show that a steady-state path allocates nothing.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -70,3 +73,12 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 // Allocations made so far by the whole process.
 inline uint64_t allocations_so_far() { return g_allocations.load(std::memory_order_relaxed); }
+
+// Whether the replacements above are the operator new the program uses: a count of 0 means
+// something only if the counter sees allocations at all.
+inline bool allocations_are_counted() {
+  const uint64_t before = allocations_so_far();
+  auto block = std::make_unique<int>(1);
+  benchmark::DoNotOptimize(block.get());
+  return allocations_so_far() != before;
+}
