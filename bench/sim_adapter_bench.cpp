@@ -14,34 +14,28 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <numeric>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/little_endian.h"
-#include "recording/byte_block.h"
 #include "recording/ibt/ibt_reader.h"
 #include "recording/stream_event.h"
-#include "sdk/layout.h"
 #include "sdk/session/session_info.h"
-#include "sdk/var_header.h"
 #include "sdk/var_type.h"
 #include "sim/iracing/iracing_adapter.h"
+#include "support/synthetic_telemetry.h"
 
 #include "common/allocation_counter.h"
 
 namespace {
 
-using revaz::recording::ByteBlock;
 using revaz::recording::StreamEvent;
 using revaz::sdk::VarType;
 using revaz::sim::IracingAdapter;
 using revaz::sim::SimFrame;
+using revaz::test::SyntheticChannel;
+using revaz::test::SyntheticTelemetry;
 
 // A stream split as the benchmarks feed it: layout and session info once, then the frames.
 struct Stream {
@@ -144,41 +138,34 @@ constexpr int kSamples = 400;
 constexpr int kPlayerCarIdx = 7;
 constexpr int kRaceSessionNum = 2;
 
-struct Channel {
-  std::string name;
-  VarType type;
-  uint64_t count = 1;
-  std::string unit = {};
-};
-
-std::vector<Channel> live_channels() {
+std::vector<SyntheticChannel> live_channels() {
   using enum VarType;
-  std::vector<Channel> c = {
-      {"SessionTime", Double, 1, "s"},
+  std::vector<SyntheticChannel> c = {
+      {"SessionTime", Double, 1, {}, "s"},
       {"SessionTick", Int},
       {"SessionNum", Int},
       {"SessionState", Int},
       {"SessionUniqueID", Int},
       {"SessionFlags", BitField},
-      {"SessionTimeRemain", Double, 1, "s"},
+      {"SessionTimeRemain", Double, 1, {}, "s"},
       {"SessionLapsRemainEx", Int},
-      {"SessionTimeOfDay", Float, 1, "s"},
+      {"SessionTimeOfDay", Float, 1, {}, "s"},
       {"PlayerCarIdx", Int},
       {"CamCarIdx", Int},
       {"CamCameraNumber", Int},
       {"CamCameraState", BitField},
-      {"TrackTemp", Float, 1, "C"},
-      {"TrackTempCrew", Float, 1, "C"},
-      {"AirTemp", Float, 1, "C"},
-      {"WindVel", Float, 1, "m/s"},
-      {"WindDir", Float, 1, "rad"},
+      {"TrackTemp", Float, 1, {}, "C"},
+      {"TrackTempCrew", Float, 1, {}, "C"},
+      {"AirTemp", Float, 1, {}, "C"},
+      {"WindVel", Float, 1, {}, "m/s"},
+      {"WindDir", Float, 1, {}, "rad"},
       {"TrackWetness", Int},
-      {"RelativeHumidity", Float, 1, "%"},
-      {"Precipitation", Float, 1, "%"},
-      {"FrameRate", Float, 1, "fps"},
-      {"CpuUsageFG", Float, 1, "%"},
-      {"CpuUsageBG", Float, 1, "%"},
-      {"GpuUsage", Float, 1, "%"},
+      {"RelativeHumidity", Float, 1, {}, "%"},
+      {"Precipitation", Float, 1, {}, "%"},
+      {"FrameRate", Float, 1, {}, "fps"},
+      {"CpuUsageFG", Float, 1, {}, "%"},
+      {"CpuUsageBG", Float, 1, {}, "%"},
+      {"GpuUsage", Float, 1, {}, "%"},
       {"IsGarageVisible", Bool},
       {"IsReplayPlaying", Bool},
       {"IsOnTrack", Bool},
@@ -186,66 +173,66 @@ std::vector<Channel> live_channels() {
       {"OnPitRoad", Bool},
       {"CarIdxLap", Int, kCarSlots},
       {"CarIdxLapCompleted", Int, kCarSlots},
-      {"CarIdxLapDistPct", Float, kCarSlots, "%"},
+      {"CarIdxLapDistPct", Float, kCarSlots, {}, "%"},
       {"CarIdxTrackSurface", Int, kCarSlots},
       {"CarIdxOnPitRoad", Bool, kCarSlots},
       {"CarIdxPosition", Int, kCarSlots},
       {"CarIdxClassPosition", Int, kCarSlots},
-      {"CarIdxF2Time", Float, kCarSlots, "s"},
-      {"CarIdxEstTime", Float, kCarSlots, "s"},
-      {"CarIdxLastLapTime", Float, kCarSlots, "s"},
-      {"CarIdxBestLapTime", Float, kCarSlots, "s"},
+      {"CarIdxF2Time", Float, kCarSlots, {}, "s"},
+      {"CarIdxEstTime", Float, kCarSlots, {}, "s"},
+      {"CarIdxLastLapTime", Float, kCarSlots, {}, "s"},
+      {"CarIdxBestLapTime", Float, kCarSlots, {}, "s"},
       {"CarIdxTireCompound", Int, kCarSlots},
       {"CarIdxGear", Int, kCarSlots},
-      {"CarIdxRPM", Float, kCarSlots, "revs/min"},
-      {"CarIdxSteer", Float, kCarSlots, "rad"},
+      {"CarIdxRPM", Float, kCarSlots, {}, "revs/min"},
+      {"CarIdxSteer", Float, kCarSlots, {}, "rad"},
       {"CarIdxSessionFlags", BitField, kCarSlots},
-      {"SteeringWheelAngle", Float, 1, "rad"},
-      {"SteeringWheelAngleMax", Float, 1, "rad"},
-      {"Throttle", Float, 1, "%"},
-      {"Brake", Float, 1, "%"},
-      {"Clutch", Float, 1, "%"},
+      {"SteeringWheelAngle", Float, 1, {}, "rad"},
+      {"SteeringWheelAngleMax", Float, 1, {}, "rad"},
+      {"Throttle", Float, 1, {}, "%"},
+      {"Brake", Float, 1, {}, "%"},
+      {"Clutch", Float, 1, {}, "%"},
       {"Gear", Int},
-      {"RPM", Float, 1, "revs/min"},
-      {"PlayerCarSLFirstRPM", Float, 1, "revs/min"},
-      {"PlayerCarSLShiftRPM", Float, 1, "revs/min"},
-      {"PlayerCarSLLastRPM", Float, 1, "revs/min"},
-      {"PlayerCarSLBlinkRPM", Float, 1, "revs/min"},
+      {"RPM", Float, 1, {}, "revs/min"},
+      {"PlayerCarSLFirstRPM", Float, 1, {}, "revs/min"},
+      {"PlayerCarSLShiftRPM", Float, 1, {}, "revs/min"},
+      {"PlayerCarSLLastRPM", Float, 1, {}, "revs/min"},
+      {"PlayerCarSLBlinkRPM", Float, 1, {}, "revs/min"},
       {"Lap", Int},
       {"LapCompleted", Int},
-      {"LapDist", Float, 1, "m"},
-      {"LapDistPct", Float, 1, "%"},
-      {"LapBestLapTime", Float, 1, "s"},
-      {"LapLastLapTime", Float, 1, "s"},
-      {"LapCurrentLapTime", Float, 1, "s"},
-      {"Speed", Float, 1, "m/s"},
-      {"Yaw", Float, 1, "rad"},
-      {"YawNorth", Float, 1, "rad"},
-      {"YawRate", Float, 1, "rad/s"},
-      {"LatAccel", Float, 1, "m/s^2"},
-      {"LongAccel", Float, 1, "m/s^2"},
+      {"LapDist", Float, 1, {}, "m"},
+      {"LapDistPct", Float, 1, {}, "%"},
+      {"LapBestLapTime", Float, 1, {}, "s"},
+      {"LapLastLapTime", Float, 1, {}, "s"},
+      {"LapCurrentLapTime", Float, 1, {}, "s"},
+      {"Speed", Float, 1, {}, "m/s"},
+      {"Yaw", Float, 1, {}, "rad"},
+      {"YawNorth", Float, 1, {}, "rad"},
+      {"YawRate", Float, 1, {}, "rad/s"},
+      {"LatAccel", Float, 1, {}, "m/s^2"},
+      {"LongAccel", Float, 1, {}, "m/s^2"},
       {"PlayerCarMyIncidentCount", Int},
       {"PlayerCarTeamIncidentCount", Int},
       {"PlayerCarInPitStall", Bool},
       {"PlayerCarPitSvStatus", Int},
       {"CarLeftRight", Int},
       {"PitstopActive", Bool},
-      {"PitRepairLeft", Float, 1, "s"},
-      {"PitOptRepairLeft", Float, 1, "s"},
+      {"PitRepairLeft", Float, 1, {}, "s"},
+      {"PitOptRepairLeft", Float, 1, {}, "s"},
       {"PitSvFlags", BitField},
-      {"PitSvFuel", Float, 1, "l"},
-      {"PitSvLFP", Float, 1, "kPa"},
-      {"PitSvRFP", Float, 1, "kPa"},
-      {"PitSvLRP", Float, 1, "kPa"},
-      {"PitSvRRP", Float, 1, "kPa"},
+      {"PitSvFuel", Float, 1, {}, "l"},
+      {"PitSvLFP", Float, 1, {}, "kPa"},
+      {"PitSvRFP", Float, 1, {}, "kPa"},
+      {"PitSvLRP", Float, 1, {}, "kPa"},
+      {"PitSvRRP", Float, 1, {}, "kPa"},
       {"PitSvTireCompound", Int},
       {"BrakeABSactive", Bool},
       {"EngineWarnings", BitField},
-      {"FuelLevel", Float, 1, "l"},
-      {"FuelLevelPct", Float, 1, "%"},
-      {"FuelUsePerHour", Float, 1, "kg/h"},
-      {"OilTemp", Float, 1, "C"},
-      {"WaterTemp", Float, 1, "C"},
+      {"FuelLevel", Float, 1, {}, "l"},
+      {"FuelLevelPct", Float, 1, {}, "%"},
+      {"FuelUsePerHour", Float, 1, {}, "kg/h"},
+      {"OilTemp", Float, 1, {}, "C"},
+      {"WaterTemp", Float, 1, {}, "C"},
       {"dcTractionControl", Float},
       {"dcTractionControl2", Float},
       {"dcABS", Float},
@@ -255,8 +242,8 @@ std::vector<Channel> live_channels() {
   };
   for (const char* name : {"Best", "Optimal", "SessionBest", "SessionOptimal"}) {
     const std::string stem = std::string("LapDeltaTo") + name + "Lap";
-    c.push_back({stem, Float, 1, "s"});
-    c.push_back({stem + "_DD", Float, 1, "s/s"});
+    c.push_back({stem, Float, 1, {}, "s"});
+    c.push_back({stem + "_DD", Float, 1, {}, "s/s"});
     c.push_back({stem + "_OK", Bool});
   }
   for (const char* set : {"TireSets", "FrontTireSets", "RearTireSets", "LeftTireSets", "RightTireSets", "LFTires",
@@ -267,56 +254,14 @@ std::vector<Channel> live_channels() {
   for (const char* corner : {"LF", "RF", "LR", "RR"}) {
     for (const char* stem : {"temp", "tempC", "wear"}) {
       for (const char* side : {"L", "M", "R"}) {
-        c.push_back({std::string(corner) + stem + side, Float, 1, stem[0] == 'w' ? "%" : "C"});
+        c.push_back({std::string(corner) + stem + side, Float, 1, {}, stem[0] == 'w' ? "%" : "C"});
       }
     }
-    c.push_back({std::string(corner) + "pressure", Float, 1, "kPa"});
-    c.push_back({std::string(corner) + "coldPressure", Float, 1, "kPa"});
+    c.push_back({std::string(corner) + "pressure", Float, 1, {}, "kPa"});
+    c.push_back({std::string(corner) + "coldPressure", Float, 1, {}, "kPa"});
   }
   return c;
 }
-
-// Channels one after another, the first at an odd offset as in the simulator's own layouts.
-revaz::sdk::SharedLayout live_layout() {
-  std::vector<revaz::sdk::VarHeader> vars;
-  uint64_t at = 1;
-  for (const Channel& c : live_channels()) {
-    vars.push_back({.type = c.type, .offset = at, .count = c.count, .countAsTime = false, .name = c.name, .desc = {}, .unit = c.unit});
-    at += revaz::sdk::var_type_size(c.type) * c.count;
-  }
-  return revaz::sdk::Layout::make(std::move(vars), 60, at);
-}
-
-// One sample of a layout, written channel by channel.
-class SampleWriter {
- public:
-  explicit SampleWriter(const revaz::sdk::Layout& layout) : layout_(layout), bytes_(layout.sample_len(), 0) {}
-
-  void set(std::string_view name, double value, uint64_t index = 0) {
-    using revaz::platform::store_le;
-    const revaz::sdk::VarHeader* var = layout_.find(name);
-    if (var == nullptr || index >= var->count) {
-      std::fprintf(stderr, "sim_adapter_bench: no channel %.*s[%llu]\n", static_cast<int>(name.size()), name.data(),
-                   static_cast<unsigned long long>(index));
-      std::abort();
-    }
-    uint8_t* p = bytes_.data() + var->offset + index * revaz::sdk::var_type_size(var->type);
-    switch (var->type) {
-      case VarType::Char: *p = static_cast<uint8_t>(value); break;
-      case VarType::Bool: *p = value != 0.0 ? 1 : 0; break;
-      case VarType::Int:
-      case VarType::BitField: store_le<uint32_t>(p, static_cast<uint32_t>(static_cast<int64_t>(value))); break;
-      case VarType::Float: store_le<float>(p, static_cast<float>(value)); break;
-      case VarType::Double: store_le<double>(p, value); break;
-    }
-  }
-
-  ByteBlock take() { return ByteBlock::adopt(std::move(bytes_)); }
-
- private:
-  const revaz::sdk::Layout& layout_;
-  std::vector<uint8_t> bytes_;
-};
 
 // Two classes, every third car in the second.
 bool in_cup_class(int car) { return car % 3 == 2; }
@@ -482,10 +427,11 @@ std::string live_session_text() {
 // from sample 200 to 259, the camera follows a car that changes every 20 samples and shows no car
 // from sample 230 to 259, so the focus passes through every rule.
 Stream live_stream(std::string& error) {
-  const revaz::sdk::SharedLayout layout = live_layout();
+  // Every sample sets every channel it uses, so none keeps a value from the sample before.
+  SyntheticTelemetry grid(live_channels());
   Stream stream;
-  stream.setup.push_back(StreamEvent::layout(layout));
-  stream.setup.push_back(StreamEvent::session_info(1, std::make_shared<const std::string>(live_session_text())));
+  stream.setup.push_back(grid.layout_event());
+  stream.setup.push_back(revaz::test::session_event(live_session_text(), 1));
 
   std::array<double, kDrivers> start{};
   std::array<double, kDrivers> pace{};
@@ -494,34 +440,33 @@ Stream live_stream(std::string& error) {
     pace[car] = (in_cup_class(car) ? 1.0 / (143.0 * 60) : 1.0 / (138.0 * 60)) * (1.0 + 0.0007 * (car % 9));
   }
   for (int t = 0; t < kSamples; ++t) {
-    SampleWriter w(*layout);
     const double session_time = 2400.0 + t / 60.0;
-    w.set("SessionTime", session_time);
-    w.set("SessionTick", 144000 + t);
-    w.set("SessionNum", kRaceSessionNum);
-    w.set("SessionState", 4);
-    w.set("SessionUniqueID", 3);
-    w.set("SessionFlags", t < 120 ? 0x00040004 : 0x00040000);
-    w.set("SessionTimeRemain", 604800.0 - session_time);
-    w.set("SessionLapsRemainEx", 22);
-    w.set("SessionTimeOfDay", 50400.0 + session_time);
-    w.set("PlayerCarIdx", kPlayerCarIdx);
-    w.set("CamCarIdx", t >= 230 && t < 260 ? -1 : (t / 20 * 13) % kDrivers);
-    w.set("CamCameraNumber", 1);
-    w.set("CamCameraState", 0x0008);
-    w.set("TrackTemp", 31.5);
-    w.set("TrackTempCrew", 31.2 + t * 0.001);
-    w.set("AirTemp", 22.4);
-    w.set("WindVel", 2.1);
-    w.set("WindDir", 1.3);
-    w.set("TrackWetness", 1);
-    w.set("RelativeHumidity", 0.55);
-    w.set("Precipitation", 0.0);
-    w.set("FrameRate", 118.0 + (t % 7));
-    w.set("CpuUsageFG", 0.41);
-    w.set("CpuUsageBG", 0.12);
-    w.set("GpuUsage", 0.87);
-    w.set("IsGarageVisible", 0);
+    grid.set_element("SessionTime", 0, session_time);
+    grid.set_element("SessionTick", 0, 144000 + t);
+    grid.set_element("SessionNum", 0, kRaceSessionNum);
+    grid.set_element("SessionState", 0, 4);
+    grid.set_element("SessionUniqueID", 0, 3);
+    grid.set_element("SessionFlags", 0, t < 120 ? 0x00040004 : 0x00040000);
+    grid.set_element("SessionTimeRemain", 0, 604800.0 - session_time);
+    grid.set_element("SessionLapsRemainEx", 0, 22);
+    grid.set_element("SessionTimeOfDay", 0, 50400.0 + session_time);
+    grid.set_element("PlayerCarIdx", 0, kPlayerCarIdx);
+    grid.set_element("CamCarIdx", 0, t >= 230 && t < 260 ? -1 : (t / 20 * 13) % kDrivers);
+    grid.set_element("CamCameraNumber", 0, 1);
+    grid.set_element("CamCameraState", 0, 0x0008);
+    grid.set_element("TrackTemp", 0, 31.5);
+    grid.set_element("TrackTempCrew", 0, 31.2 + t * 0.001);
+    grid.set_element("AirTemp", 0, 22.4);
+    grid.set_element("WindVel", 0, 2.1);
+    grid.set_element("WindDir", 0, 1.3);
+    grid.set_element("TrackWetness", 0, 1);
+    grid.set_element("RelativeHumidity", 0, 0.55);
+    grid.set_element("Precipitation", 0, 0.0);
+    grid.set_element("FrameRate", 0, 118.0 + (t % 7));
+    grid.set_element("CpuUsageFG", 0, 0.41);
+    grid.set_element("CpuUsageBG", 0, 0.12);
+    grid.set_element("GpuUsage", 0, 0.87);
+    grid.set_element("IsGarageVisible", 0, 0);
 
     // Progress of each car, for positions.
     std::array<double, kDrivers> progress{};
@@ -546,108 +491,108 @@ Stream live_stream(std::string& error) {
       const int lap = static_cast<int>(std::floor(progress[car]));
       const bool pit = car % 5 == 0 && ((t + car * 13) % kSamples) < 60;
       const bool world = in_world[car];
-      w.set("CarIdxLap", world ? lap + 1 : -1, car);
-      w.set("CarIdxLapCompleted", world ? lap : -1, car);
-      w.set("CarIdxLapDistPct", world ? pct : -1.0, car);
-      w.set("CarIdxTrackSurface", !world ? -1 : pit ? ((t + car) % 60 < 20 ? 1 : 2) : (car == 23 && t % 50 < 5 ? 0 : 3),
-            car);
-      w.set("CarIdxOnPitRoad", world && pit ? 1 : 0, car);
-      w.set("CarIdxPosition", world ? position[car] : 0, car);
-      w.set("CarIdxClassPosition", world ? class_position[car] : 0, car);
-      w.set("CarIdxF2Time", world ? (position[car] - 1) * 0.731 : 0.0, car);
-      w.set("CarIdxEstTime", world ? pct * 137.9 : 0.0, car);
-      w.set("CarIdxLastLapTime", 138.2 + car * 0.05, car);
-      w.set("CarIdxBestLapTime", 137.5 + car * 0.04, car);
-      w.set("CarIdxTireCompound", pit ? 1 : 0, car);
-      w.set("CarIdxGear", world ? 1 + (t + car) % 6 : 0, car);
-      w.set("CarIdxRPM", world ? 5200.0 + ((t * 37 + car * 101) % 3000) : 0.0, car);
-      w.set("CarIdxSteer", std::sin((t + car) * 0.05) * 0.3, car);
-      w.set("CarIdxSessionFlags", car == 23 ? 0x00200000 : 0x00000004, car);
+      grid.set_element("CarIdxLap", car, world ? lap + 1 : -1);
+      grid.set_element("CarIdxLapCompleted", car, world ? lap : -1);
+      grid.set_element("CarIdxLapDistPct", car, world ? pct : -1.0);
+      grid.set_element("CarIdxTrackSurface", car,
+                       !world ? -1 : pit ? ((t + car) % 60 < 20 ? 1 : 2) : (car == 23 && t % 50 < 5 ? 0 : 3));
+      grid.set_element("CarIdxOnPitRoad", car, world && pit ? 1 : 0);
+      grid.set_element("CarIdxPosition", car, world ? position[car] : 0);
+      grid.set_element("CarIdxClassPosition", car, world ? class_position[car] : 0);
+      grid.set_element("CarIdxF2Time", car, world ? (position[car] - 1) * 0.731 : 0.0);
+      grid.set_element("CarIdxEstTime", car, world ? pct * 137.9 : 0.0);
+      grid.set_element("CarIdxLastLapTime", car, 138.2 + car * 0.05);
+      grid.set_element("CarIdxBestLapTime", car, 137.5 + car * 0.04);
+      grid.set_element("CarIdxTireCompound", car, pit ? 1 : 0);
+      grid.set_element("CarIdxGear", car, world ? 1 + (t + car) % 6 : 0);
+      grid.set_element("CarIdxRPM", car, world ? 5200.0 + ((t * 37 + car * 101) % 3000) : 0.0);
+      grid.set_element("CarIdxSteer", car, std::sin((t + car) * 0.05) * 0.3);
+      grid.set_element("CarIdxSessionFlags", car, car == 23 ? 0x00200000 : 0x00000004);
     }
     for (uint64_t slot = kDrivers; slot < kCarSlots; ++slot) {
-      w.set("CarIdxLapDistPct", -1.0, slot);
-      w.set("CarIdxTrackSurface", -1, slot);
-      w.set("CarIdxLap", -1, slot);
-      w.set("CarIdxLapCompleted", -1, slot);
+      grid.set_element("CarIdxLapDistPct", slot, -1.0);
+      grid.set_element("CarIdxTrackSurface", slot, -1);
+      grid.set_element("CarIdxLap", slot, -1);
+      grid.set_element("CarIdxLapCompleted", slot, -1);
     }
 
     // The player's car.
     const double pct = progress[kPlayerCarIdx] - std::floor(progress[kPlayerCarIdx]);
     const bool on_track = in_world[kPlayerCarIdx];
     const double phase = t * 0.07;
-    w.set("IsOnTrack", on_track ? 1 : 0);
-    w.set("IsInGarage", on_track ? 0 : 1);
-    w.set("OnPitRoad", 0);
-    w.set("SteeringWheelAngle", std::sin(phase) * 1.2);
-    w.set("SteeringWheelAngleMax", 7.85);
-    w.set("Throttle", 0.5 + 0.5 * std::sin(phase));
-    w.set("Brake", std::max(0.0, -std::sin(phase)));
-    w.set("Clutch", 1.0);
-    w.set("Gear", 1 + t % 6);
-    w.set("RPM", 5400.0 + 3000.0 * (0.5 + 0.5 * std::sin(phase * 2)));
-    w.set("PlayerCarSLFirstRPM", 7000.0);
-    w.set("PlayerCarSLShiftRPM", 7800.0);
-    w.set("PlayerCarSLLastRPM", 8000.0);
-    w.set("PlayerCarSLBlinkRPM", 8300.0);
-    w.set("Lap", std::floor(progress[kPlayerCarIdx]) + 1);
-    w.set("LapCompleted", std::floor(progress[kPlayerCarIdx]));
-    w.set("LapDist", pct * 6901.2);
-    w.set("LapDistPct", pct);
-    w.set("LapBestLapTime", 137.8);
-    w.set("LapLastLapTime", 138.4);
-    w.set("LapCurrentLapTime", pct * 138.0);
-    w.set("Speed", on_track ? 45.0 + 30.0 * std::sin(phase) : 0.0);
-    w.set("Yaw", phase);
-    w.set("YawNorth", phase + 0.6);
-    w.set("YawRate", std::cos(phase) * 0.4);
-    w.set("LatAccel", std::sin(phase) * 14.0);
-    w.set("LongAccel", std::cos(phase) * 9.0);
-    w.set("PlayerCarMyIncidentCount", 2);
-    w.set("PlayerCarTeamIncidentCount", 2);
-    w.set("PlayerCarInPitStall", 0);
-    w.set("PlayerCarPitSvStatus", 0);
-    w.set("CarLeftRight", t % 5);
-    w.set("PitstopActive", 0);
-    w.set("PitRepairLeft", 0.0);
-    w.set("PitOptRepairLeft", 0.0);
-    w.set("PitSvFlags", 0x1f);
-    w.set("PitSvFuel", 40.0);
-    for (const char* p : {"PitSvLFP", "PitSvRFP", "PitSvLRP", "PitSvRRP"}) w.set(p, 165.0);
-    w.set("PitSvTireCompound", 0);
-    w.set("BrakeABSactive", t % 9 == 0 ? 1 : 0);
-    w.set("EngineWarnings", t % 50 == 0 ? 0x20 : 0);
-    w.set("FuelLevel", 80.0 - t * 0.01);
-    w.set("FuelLevelPct", (80.0 - t * 0.01) / 120.0);
-    w.set("FuelUsePerHour", 62.0);
-    w.set("OilTemp", 104.0);
-    w.set("WaterTemp", 92.0);
-    w.set("dcTractionControl", 4.0);
-    w.set("dcTractionControl2", 3.0);
-    w.set("dcABS", 5.0);
-    w.set("dcBrakeBias", 53.5);
-    w.set("dcEnginePower", 1.0);
-    w.set("dcFuelMixture", 2.0);
+    grid.set_element("IsOnTrack", 0, on_track ? 1 : 0);
+    grid.set_element("IsInGarage", 0, on_track ? 0 : 1);
+    grid.set_element("OnPitRoad", 0, 0);
+    grid.set_element("SteeringWheelAngle", 0, std::sin(phase) * 1.2);
+    grid.set_element("SteeringWheelAngleMax", 0, 7.85);
+    grid.set_element("Throttle", 0, 0.5 + 0.5 * std::sin(phase));
+    grid.set_element("Brake", 0, std::max(0.0, -std::sin(phase)));
+    grid.set_element("Clutch", 0, 1.0);
+    grid.set_element("Gear", 0, 1 + t % 6);
+    grid.set_element("RPM", 0, 5400.0 + 3000.0 * (0.5 + 0.5 * std::sin(phase * 2)));
+    grid.set_element("PlayerCarSLFirstRPM", 0, 7000.0);
+    grid.set_element("PlayerCarSLShiftRPM", 0, 7800.0);
+    grid.set_element("PlayerCarSLLastRPM", 0, 8000.0);
+    grid.set_element("PlayerCarSLBlinkRPM", 0, 8300.0);
+    grid.set_element("Lap", 0, std::floor(progress[kPlayerCarIdx]) + 1);
+    grid.set_element("LapCompleted", 0, std::floor(progress[kPlayerCarIdx]));
+    grid.set_element("LapDist", 0, pct * 6901.2);
+    grid.set_element("LapDistPct", 0, pct);
+    grid.set_element("LapBestLapTime", 0, 137.8);
+    grid.set_element("LapLastLapTime", 0, 138.4);
+    grid.set_element("LapCurrentLapTime", 0, pct * 138.0);
+    grid.set_element("Speed", 0, on_track ? 45.0 + 30.0 * std::sin(phase) : 0.0);
+    grid.set_element("Yaw", 0, phase);
+    grid.set_element("YawNorth", 0, phase + 0.6);
+    grid.set_element("YawRate", 0, std::cos(phase) * 0.4);
+    grid.set_element("LatAccel", 0, std::sin(phase) * 14.0);
+    grid.set_element("LongAccel", 0, std::cos(phase) * 9.0);
+    grid.set_element("PlayerCarMyIncidentCount", 0, 2);
+    grid.set_element("PlayerCarTeamIncidentCount", 0, 2);
+    grid.set_element("PlayerCarInPitStall", 0, 0);
+    grid.set_element("PlayerCarPitSvStatus", 0, 0);
+    grid.set_element("CarLeftRight", 0, t % 5);
+    grid.set_element("PitstopActive", 0, 0);
+    grid.set_element("PitRepairLeft", 0, 0.0);
+    grid.set_element("PitOptRepairLeft", 0, 0.0);
+    grid.set_element("PitSvFlags", 0, 0x1f);
+    grid.set_element("PitSvFuel", 0, 40.0);
+    for (const char* p : {"PitSvLFP", "PitSvRFP", "PitSvLRP", "PitSvRRP"}) grid.set_element(p, 0, 165.0);
+    grid.set_element("PitSvTireCompound", 0, 0);
+    grid.set_element("BrakeABSactive", 0, t % 9 == 0 ? 1 : 0);
+    grid.set_element("EngineWarnings", 0, t % 50 == 0 ? 0x20 : 0);
+    grid.set_element("FuelLevel", 0, 80.0 - t * 0.01);
+    grid.set_element("FuelLevelPct", 0, (80.0 - t * 0.01) / 120.0);
+    grid.set_element("FuelUsePerHour", 0, 62.0);
+    grid.set_element("OilTemp", 0, 104.0);
+    grid.set_element("WaterTemp", 0, 92.0);
+    grid.set_element("dcTractionControl", 0, 4.0);
+    grid.set_element("dcTractionControl2", 0, 3.0);
+    grid.set_element("dcABS", 0, 5.0);
+    grid.set_element("dcBrakeBias", 0, 53.5);
+    grid.set_element("dcEnginePower", 0, 1.0);
+    grid.set_element("dcFuelMixture", 0, 2.0);
     for (const char* name : {"Best", "Optimal", "SessionBest", "SessionOptimal"}) {
       const std::string stem = std::string("LapDeltaTo") + name + "Lap";
-      w.set(stem, std::sin(phase) * 0.8);
-      w.set(stem + "_DD", std::cos(phase) * 0.01);
-      w.set(stem + "_OK", t % 30 != 0 ? 1 : 0);
+      grid.set_element(stem, 0, std::sin(phase) * 0.8);
+      grid.set_element(stem + "_DD", 0, std::cos(phase) * 0.01);
+      grid.set_element(stem + "_OK", 0, t % 30 != 0 ? 1 : 0);
     }
     for (const char* set : {"TireSets", "FrontTireSets", "RearTireSets", "LeftTireSets", "RightTireSets", "LFTires",
                             "RFTires", "LRTires", "RRTires"}) {
-      w.set(std::string(set) + "Available", 255);
-      w.set(std::string(set) + "Used", 1);
+      grid.set_element(std::string(set) + "Available", 0, 255);
+      grid.set_element(std::string(set) + "Used", 0, 1);
     }
     for (const char* corner : {"LF", "RF", "LR", "RR"}) {
       for (const char* side : {"L", "M", "R"}) {
-        w.set(std::string(corner) + "temp" + side, 85.0 + (t % 11));
-        w.set(std::string(corner) + "tempC" + side, 90.0 + (t % 7));
-        w.set(std::string(corner) + "wear" + side, 0.97);
+        grid.set_element(std::string(corner) + "temp" + side, 0, 85.0 + (t % 11));
+        grid.set_element(std::string(corner) + "tempC" + side, 0, 90.0 + (t % 7));
+        grid.set_element(std::string(corner) + "wear" + side, 0, 0.97);
       }
-      w.set(std::string(corner) + "pressure", 172.0);
-      w.set(std::string(corner) + "coldPressure", 165.0);
+      grid.set_element(std::string(corner) + "pressure", 0, 172.0);
+      grid.set_element(std::string(corner) + "coldPressure", 0, 165.0);
     }
-    stream.frames.push_back(StreamEvent::frame(w.take(), static_cast<uint32_t>(144000 + t)));
+    stream.frames.push_back(grid.frame_event(static_cast<uint32_t>(144000 + t)));
   }
 
   // The text must give the full grid, or the benchmark measures something smaller.
