@@ -16,8 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "sdk/layout.h"
 #include "sdk/sdk_header.h"
 #include "sdk/var_header.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -79,7 +79,6 @@ bool build_hour_file() {
   // The disk sub-header's record count follows the header; it must match the records written.
   store<int32_t>(head, 112 + 28, static_cast<int32_t>(g_samples));
 
-  g_dir = bench_common::new_temp_folder("revaz-analyze-bench");
   g_path = (g_dir / "hour.ibt").string();
   std::ofstream out(g_path, std::ios::binary);
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
@@ -139,12 +138,13 @@ BENCHMARK(AnalyzeOneHour)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const revaz::test::TempDir dir;
+  g_dir = dir.path();
   if (!build_hour_file()) {
     std::fprintf(stderr, "cannot build the hour-long file\n");
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  fs::remove_all(g_dir);
   return 0;
 }

@@ -7,17 +7,20 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "analysis/bests/bests_files.h"
 #include "analysis/bests/bests_json.h"
 #include "analysis/bests/bests_record.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace {
 
 using namespace revaz::analysis;
+using revaz::test::TempDir;
+using revaz::test::utf8_of;
 
 // A lap of 7000.4 m in about 138 s with speed varying along it, so the metre times have as many
 // digits as real ones.
@@ -39,26 +42,6 @@ Bests seven_km_record() {
   return b;
 }
 
-// A data folder of its own under the system's temporary folder, removed when the benchmark ends.
-class DataFolder {
- public:
-  DataFolder() {
-    std::random_device random;
-    path_ = (std::filesystem::temp_directory_path() / ("revaz-bests-bench-" + std::to_string(random()))).string();
-    std::filesystem::create_directories(path_);
-  }
-  ~DataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  DataFolder(const DataFolder&) = delete;
-  DataFolder& operator=(const DataFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 void report_size(benchmark::State& state, const Bests& record) {
   state.counters["json_bytes"] = static_cast<double>(write_bests_json(record).size());
 }
@@ -71,14 +54,15 @@ void BM_SaveBestsFirst(benchmark::State& state) {
     state.SkipWithError("the 7 km record is not valid");
     return;
   }
-  DataFolder folder;
-  const std::string stored = bests_file_path(folder.path(), record.key);
+  const TempDir folder;
+  const std::string data = utf8_of(folder.path());
+  const std::string stored = bests_file_path(data, record.key);
   for (auto _ : state) {
     state.PauseTiming();
     std::error_code ignored;
     std::filesystem::remove(stored, ignored);
     state.ResumeTiming();
-    auto saved = save_bests(folder.path(), record);
+    auto saved = save_bests(data, record);
     if (!saved) {
       state.SkipWithError(saved.error().message().c_str());
       return;
@@ -92,13 +76,14 @@ BENCHMARK(BM_SaveBestsFirst)->Unit(benchmark::kMillisecond);
 // A save over a stored record of the same key: read, merged, written and forced to disk.
 void BM_SaveBestsOverStored(benchmark::State& state) {
   const Bests record = seven_km_record();
-  DataFolder folder;
-  if (auto first = save_bests(folder.path(), record); !first) {
+  const TempDir folder;
+  const std::string data = utf8_of(folder.path());
+  if (auto first = save_bests(data, record); !first) {
     state.SkipWithError(first.error().message().c_str());
     return;
   }
   for (auto _ : state) {
-    auto saved = save_bests(folder.path(), record);
+    auto saved = save_bests(data, record);
     if (!saved) {
       state.SkipWithError(saved.error().message().c_str());
       return;
@@ -111,20 +96,21 @@ BENCHMARK(BM_SaveBestsOverStored)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBests(benchmark::State& state) {
   const Bests record = seven_km_record();
-  DataFolder folder;
-  if (auto first = save_bests(folder.path(), record); !first) {
+  const TempDir folder;
+  const std::string data = utf8_of(folder.path());
+  if (auto first = save_bests(data, record); !first) {
     state.SkipWithError(first.error().message().c_str());
     return;
   }
   for (auto _ : state) {
-    auto loaded = load_bests(folder.path(), record.key);
+    auto loaded = load_bests(data, record.key);
     if (!loaded || !*loaded) {
       state.SkipWithError(loaded ? "the stored record is missing" : loaded.error().message().c_str());
       return;
     }
     benchmark::DoNotOptimize(loaded);
   }
-  auto check = load_bests(folder.path(), record.key);
+  auto check = load_bests(data, record.key);
   if (!check || !*check || !(**check == record)) state.SkipWithError("the loaded record differs from the saved one");
   report_size(state, record);
 }

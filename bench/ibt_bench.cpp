@@ -8,44 +8,24 @@
 #include "common/large_ibt.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <string>
-#include <vector>
 
 #include "platform/file.h"
 #include "recording/ibt/ibt_reader.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using revaz::recording::IbtReader;
 using revaz::recording::StreamEvent;
 
 constexpr uint64_t kTargetSize = 500ull << 20;
 
-fs::path g_dir;
-std::string g_path;
-uint64_t g_size = 0;
-
-bool build_large_file() {
-  g_dir = bench_common::new_temp_folder("revaz-ibt-bench");
-  g_path = (g_dir / "large.ibt").string();
-  g_size = bench_common::write_repeated_tsukuba(g_path, kTargetSize);
-  return g_size != 0;
-}
-
 using bench_common::peak_resident_kib;
-using bench_common::reset_peak_resident;
 
 void OpenAndReadEveryFrame(benchmark::State& state) {
+  const bench_common::LargeIbt& large = bench_common::large_ibt();
   uint64_t frames = 0;
   for (auto _ : state) {
-    auto file = revaz::platform::File::open_read(g_path);
+    auto file = revaz::platform::File::open_read(large.path);
     if (!file) return state.SkipWithError("cannot open the large file");
     auto reader = IbtReader::open(std::move(*file));
     if (!reader) return state.SkipWithError(reader.error().message().c_str());
@@ -67,9 +47,9 @@ void OpenAndReadEveryFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * large.size));
   state.counters["frames"] = static_cast<double>(frames);
-  state.counters["file_MB"] = static_cast<double>(g_size) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(large.size) / 1e6;
   state.counters["peak_rss_MB"] = static_cast<double>(peak_resident_kib()) / 1024.0;
 }
 BENCHMARK(OpenAndReadEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -77,15 +57,5 @@ BENCHMARK(OpenAndReadEveryFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!build_large_file()) {
-    std::fprintf(stderr, "ibt_bench: cannot build the large file\n");
-    return 1;
-  }
-  reset_peak_resident();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(g_dir, ignored);
-  return 0;
+  return bench_common::run_over_repeated_tsukuba(argc, argv, "ibt_bench", "large.ibt", kTargetSize);
 }

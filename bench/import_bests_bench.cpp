@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "platform/file.h"
 #include "recording/ibt/ibt_reader.h"
 #include "sim/iracing/iracing_adapter.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,8 +42,6 @@ const analysis::BestsKey kTsukubaKey{"formulavee", "tsukuba 1kouter", ""};
 class Tree {
  public:
   Tree() {
-    std::random_device random;
-    root_ = fs::temp_directory_path() / ("revaz-import-bench-" + std::to_string(random()));
     const fs::path source = fs::path(REVAZ_TEST_DATA_DIR) / "tsukuba-formulavee-2laps.ibt";
     for (int f = 0; f < kFolders; ++f) {
       const fs::path folder = telemetry() / ("folder-" + std::to_string(f));
@@ -55,15 +53,9 @@ class Tree {
       }
     }
   }
-  ~Tree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
 
-  fs::path telemetry() const { return root_ / "telemetry"; }
-  std::string data() const { return (root_ / "data").string(); }
+  fs::path telemetry() const { return root_.path() / "telemetry"; }
+  std::string data() const { return root_.file("data"); }
   const std::vector<std::string>& files() const { return files_; }
 
   void remove_data() const {
@@ -72,7 +64,7 @@ class Tree {
   }
 
  private:
-  fs::path root_;
+  test::TempDir root_;
   std::vector<std::string> files_;
 };
 

@@ -1,15 +1,20 @@
 // Helpers of the benchmarks that need a long telemetry file: the Tsukuba fixture's records
-// repeated into a temporary folder, and the process's peak resident memory.
+// repeated into a temporary folder, the main() of a program that reads such a file, and the
+// process's peak resident memory.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace bench_common {
 
@@ -17,13 +22,6 @@ namespace bench_common {
 inline std::vector<char> tsukuba_fixture() {
   std::ifstream in(std::string(REVAZ_TEST_DATA_DIR) + "/tsukuba-formulavee-2laps.ibt", std::ios::binary);
   return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A new empty folder in the system's temporary folder.
-inline std::filesystem::path new_temp_folder(const std::string& stem) {
-  const auto dir = std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 // Header, descriptors and session text of the fixture, then its records again and again until
@@ -35,7 +33,7 @@ inline uint64_t write_repeated_tsukuba(const std::string& path, uint64_t target_
   std::memcpy(&data_offset, fixture.data() + 52, 4);
   std::memcpy(&buf_len, fixture.data() + 36, 4);
   const size_t records = (fixture.size() - static_cast<size_t>(data_offset)) / static_cast<size_t>(buf_len);
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(revaz::test::fs_path(path), std::ios::binary);
   out.write(fixture.data(), data_offset);
   uint64_t size = static_cast<uint64_t>(data_offset);
   const auto block = static_cast<std::streamsize>(records * static_cast<size_t>(buf_len));
@@ -58,5 +56,36 @@ inline uint64_t peak_resident_kib() {
 }
 
 inline void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The long file the benchmarks of a program read, made by run_over_repeated_tsukuba.
+struct LargeIbt {
+  std::string path;  // UTF-8
+  uint64_t size = 0;
+};
+
+inline LargeIbt& large_ibt() {
+  static LargeIbt file;
+  return file;
+}
+
+// The main() of a benchmark program over a long file: writes `name`, of at least `target_size`
+// bytes, into a temporary folder, resets the peak resident memory so that the figure is the
+// benchmarks' own, runs them and removes the folder.
+inline int run_over_repeated_tsukuba(int argc, char** argv, const char* program, const std::string& name,
+                                     uint64_t target_size) {
+  benchmark::Initialize(&argc, argv);
+  const revaz::test::TempDir dir;
+  LargeIbt& file = large_ibt();
+  file.path = dir.file(name);
+  file.size = write_repeated_tsukuba(file.path, target_size);
+  if (file.size == 0) {
+    std::fprintf(stderr, "%s: cannot build the large file\n", program);
+    return 1;
+  }
+  reset_peak_resident();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench_common
