@@ -24,6 +24,7 @@
 #include "sdk/layout.h"
 #include "sdk/sdk_header.h"
 #include "sdk/var_header.h"
+#include "support/ibt_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,8 +77,8 @@ bool build_hour_file() {
   const uint64_t copies = (kTargetSamples + records - 1) / records;
   g_samples = copies * records;
   std::vector<char> head(fixture.begin(), fixture.begin() + static_cast<ptrdiff_t>(data_offset));
-  // The disk sub-header's record count follows the header; it must match the records written.
-  store<int32_t>(head, 112 + 28, static_cast<int32_t>(g_samples));
+  // The disk sub-header's record count must match the records written.
+  store<int32_t>(head, revaz::test::ibt_at::kRecordCount, static_cast<int32_t>(g_samples));
 
   g_path = (g_dir / "hour.ibt").string();
   std::ofstream out(g_path, std::ios::binary);

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "sdk/sdk_header.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -28,15 +29,16 @@ inline std::vector<char> tsukuba_fixture() {
 // the file holds at least `target_size` bytes. Returns the file's size, or 0 on failure.
 inline uint64_t write_repeated_tsukuba(const std::string& path, uint64_t target_size) {
   const std::vector<char> fixture = tsukuba_fixture();
-  if (fixture.size() < 144) return 0;
-  int32_t data_offset = 0, buf_len = 0;
-  std::memcpy(&data_offset, fixture.data() + 52, 4);
-  std::memcpy(&buf_len, fixture.data() + 36, 4);
-  const size_t records = (fixture.size() - static_cast<size_t>(data_offset)) / static_cast<size_t>(buf_len);
+  const auto header =
+      revaz::sdk::SdkHeader::parse(std::span(reinterpret_cast<const uint8_t*>(fixture.data()), fixture.size()));
+  if (!header) return 0;
+  const auto data_offset = static_cast<size_t>(header->varBuf[0].bufOffset);
+  const auto buf_len = static_cast<size_t>(header->bufLen);
+  const size_t records = (fixture.size() - data_offset) / buf_len;
   std::ofstream out(revaz::test::fs_path(path), std::ios::binary);
-  out.write(fixture.data(), data_offset);
-  uint64_t size = static_cast<uint64_t>(data_offset);
-  const auto block = static_cast<std::streamsize>(records * static_cast<size_t>(buf_len));
+  out.write(fixture.data(), static_cast<std::streamsize>(data_offset));
+  uint64_t size = data_offset;
+  const auto block = static_cast<std::streamsize>(records * buf_len);
   while (size < target_size) {
     out.write(fixture.data() + data_offset, block);
     size += static_cast<uint64_t>(block);

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +35,7 @@
 #include "support/background_program.h"
 #include "support/child_process.h"
 #include "support/environment_variables.h"
+#include "support/ibt_file.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -54,12 +54,6 @@ using test::lines_of;
 using test::read_text;
 
 using namespace std::chrono_literals;
-
-int32_t i32_at(const std::vector<uint8_t>& bytes, size_t at) {
-  int32_t value;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
 
 std::vector<uint8_t> part(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
   return {bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(to)};
@@ -133,8 +127,8 @@ TEST_F(IbtLagEndToEnd, FollowsTheGrowingFileShowingItsLagUntilCtrlC) {
   }
   ASSERT_TRUE(platform::create_folders(telemetry));
   const std::vector<uint8_t> fixture = test::read_data("spielberg-short.ibt");
-  const size_t data = static_cast<size_t>(i32_at(fixture, 52));
-  const size_t len = static_cast<size_t>(i32_at(fixture, 36));
+  const size_t data = static_cast<size_t>(test::get_i32(fixture, test::ibt_at::kDataOffset));
+  const size_t len = static_cast<size_t>(test::get_i32(fixture, test::ibt_at::kBufLen));
   const std::string source = dir.file("source.ibt");
   test::write_file(source, fixture);
   const std::string target = platform::path_in_folder(telemetry, "spielberg_live.ibt");
