@@ -13,12 +13,14 @@
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/text_lines.h"
 #include "support/tool_path.h"
 #include "support/windows_build.h"
 
 namespace revaz::app {
 namespace {
 
+using test::count_of;
 using test::read_text;
 
 namespace fs = std::filesystem;
@@ -135,12 +137,6 @@ std::string lap_summary(const std::string& page, int id) {
   return end == std::string::npos ? "" : page.substr(start, end - start);
 }
 
-size_t occurrences(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 struct LangCase {
   std::string code;
   std::string lap, session, valid, invalid, best, track, date;
@@ -173,7 +169,7 @@ TEST(AnalyzeCommand, TsukubaReportInEveryLanguage) {
     EXPECT_NE(page.find("<strong class=\"accent\">0:23.967</strong>"), std::string::npos);
 
     // The out lap, then two clean laps; the faster second one is the best lap and starts open.
-    EXPECT_EQ(occurrences(page, "<details name=\"lap\""), 3u);
+    EXPECT_EQ(count_of(page, "<details name=\"lap\""), 3u);
     const std::string out_lap = lap_summary(page, 0);
     EXPECT_EQ(out_lap.rfind("<details name=\"lap\" id=\"lap-0\"><summary><strong>" + l.lap + " 0</strong><span>", 0),
               0u)

@@ -8,16 +8,20 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/report/report_text.h"
+#include "support/report_series.h"
+#include "support/text_lines.h"
 
 namespace revaz::app {
 namespace {
 
 using analysis::LapTrace;
+using test::count_of;
+using test::Series;
+using test::series_paths;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -229,12 +233,6 @@ std::string cards(const std::string& laps, const std::string& best, const std::s
 
 bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-size_t count_of(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 // The <details> element of lap i, or nothing.
 std::string lap_section(const std::string& page, size_t i) {
   const size_t start = page.find("<details name=\"lap\" id=\"lap-" + std::to_string(i) + "\"");
@@ -248,21 +246,6 @@ std::string tyre_section(const std::string& page, Lang lang) {
   const size_t start = page.find("<section><h2>" + tr(ReportText::TyresHeading, lang));
   if (start == std::string::npos) return {};
   return page.substr(start, page.find("<footer>", start) - start);
-}
-
-struct Series {
-  std::string colour;
-  bool dashed = false;
-  std::string d;
-};
-
-std::vector<Series> series_paths(const std::string& html) {
-  static const std::regex re(R"re(<path class="series" stroke="([^"]*)"( stroke-dasharray="7 5")? d="([^"]*)"/>)re");
-  std::vector<Series> out;
-  for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) {
-    out.push_back({(*it)[1], (*it)[2].matched, (*it)[3]});
-  }
-  return out;
 }
 
 // A lap of `points` metres with one braking zone: 60 m/s, 30 m of brake from `brake_at` (none

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "app/report/html_text.h"
+#include "support/report_series.h"
+#include "support/text_lines.h"
 
 namespace revaz::app {
 namespace {
 
 using analysis::LapTrace;
+using test::count_of;
+using test::Series;
+using test::series_paths;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -57,28 +62,6 @@ std::vector<GridLine> grid_lines(const std::string& page) {
     out.push_back({(*it)[1], (*it)[2], (*it)[3]});
   }
   return out;
-}
-
-struct Series {
-  std::string colour;
-  bool dashed = false;
-  std::string d;
-  bool operator==(const Series&) const = default;
-};
-
-std::vector<Series> series_paths(const std::string& page) {
-  static const std::regex re(R"re(<path class="series" stroke="([^"]*)"( stroke-dasharray="7 5")? d="([^"]*)"/>)re");
-  std::vector<Series> out;
-  for (std::sregex_iterator it(page.begin(), page.end(), re), end; it != end; ++it) {
-    out.push_back({(*it)[1], (*it)[2].matched, (*it)[3]});
-  }
-  return out;
-}
-
-size_t count_of(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
 }
 
 // A lap trace whose point i has time i / 10 s and the given speed.
