@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,8 @@
 #include "recording/byte_block.h"
 #include "recording/stream_event.h"
 #include "support/run_captured.h"
+#include "support/stream_events.h"
+#include "support/synthetic_telemetry.h"
 #include "support/tool_path.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -24,13 +25,7 @@ using recording::StreamEvent;
 
 constexpr uint64_t kSampleLen = 8;
 
-StreamEvent layout_event(uint64_t sample_len = kSampleLen) {
-  return StreamEvent::layout(sdk::Layout::make({}, 60, sample_len));
-}
-
-StreamEvent session_event(const std::string& text, uint32_t update = 1) {
-  return StreamEvent::session_info(update, std::make_shared<const std::string>(text));
-}
+StreamEvent layout_event(uint64_t sample_len = kSampleLen) { return empty_layout_event(sample_len); }
 
 StreamEvent frame_event(uint32_t tick, uint64_t sample_len = kSampleLen) {
   std::vector<uint8_t> bytes(sample_len, static_cast<uint8_t>(tick));

@@ -15,6 +15,8 @@
 #include "platform/folder.h"
 #include "platform/local_time.h"
 #include "recording/tlrc/tlrc_format.h"
+#include "support/stream_events.h"
+#include "support/synthetic_telemetry.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/tlrc_files.h"
@@ -23,6 +25,7 @@ namespace revaz::app {
 namespace {
 
 using test::fs_path;
+using test::session_event;
 
 using namespace std::chrono_literals;
 using recording::ByteBlock;
@@ -45,17 +48,8 @@ StreamEvent layout_event(uint64_t sample_len = 16, int32_t tick_rate = 60) {
   return StreamEvent::layout(sdk::Layout::make(std::move(vars), tick_rate, sample_len));
 }
 
-StreamEvent session_event(const std::string& text, uint32_t update = 1) {
-  return StreamEvent::session_info(update, std::make_shared<const std::string>(text));
-}
-
-std::vector<uint8_t> sample_of(uint32_t tick, size_t len = 16) {
-  std::vector<uint8_t> bytes(len);
-  for (size_t i = 0; i < len; ++i) bytes[i] = static_cast<uint8_t>(tick * 7 + i);
-  return bytes;
-}
-
-StreamEvent frame_event(uint32_t tick, size_t len = 16) { return StreamEvent::frame(ByteBlock::copy_of(sample_of(tick, len)), tick); }
+// Samples of the layout above unless a test gives another length.
+StreamEvent frame_event(uint32_t tick, size_t len = 16) { return test::patterned_frame_event(tick, len); }
 
 // A recorder over a fresh folder, a clock the test moves and a console it reads.
 class RecorderTest : public ::testing::Test {
@@ -109,7 +103,7 @@ class RecorderTest : public ::testing::Test {
       if (const auto* s = e.get_if<StreamEvent::SessionInfo>()) out.push_back("session " + std::to_string(s->update));
       if (const auto* f = e.get_if<StreamEvent::Frame>()) {
         const bool same = std::vector<uint8_t>(f->sample.bytes().begin(), f->sample.bytes().end()) ==
-                          sample_of(f->tick, f->sample.size());
+                          test::patterned_sample(f->tick, f->sample.size());
         out.push_back("frame " + std::to_string(f->tick) + (same ? "" : " (other bytes)"));
       }
     }

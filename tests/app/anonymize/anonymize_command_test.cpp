@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/anonymize/anonymize_text.h"
-#include "recording/byte_block.h"
 #include "recording/stream_event.h"
 #include "recording/tlrc/tlrc_format.h"
 #include "support/run_captured.h"
+#include "support/stream_events.h"
+#include "support/synthetic_telemetry.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/tlrc_files.h"
@@ -25,10 +25,12 @@ namespace revaz::app {
 namespace {
 
 namespace fs = std::filesystem;
-using recording::ByteBlock;
 using recording::Meta;
 using recording::StreamEvent;
 using test::CapturedRun;
+using test::empty_layout_event;
+using test::patterned_frame_event;
+using test::session_event;
 using test::TempDir;
 using Bytes = std::vector<uint8_t>;
 
@@ -38,18 +40,6 @@ CapturedRun anonymize(const std::string& input, const std::string& output) {
 
 std::string done_line(const std::string& output, size_t texts) {
   return "Listo: " + output + " (" + std::to_string(texts) + " bloques de sesi\u00f3n anonimizados)\n";
-}
-
-StreamEvent layout_event(uint64_t sample_len) { return StreamEvent::layout(sdk::Layout::make({}, 60, sample_len)); }
-
-StreamEvent session_event(uint32_t update, const std::string& text) {
-  return StreamEvent::session_info(update, std::make_shared<const std::string>(text));
-}
-
-StreamEvent frame_event(uint32_t tick, uint64_t sample_len) {
-  Bytes bytes(sample_len);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(tick * 7 + i);
-  return StreamEvent::frame(ByteBlock::adopt(std::move(bytes)), tick);
 }
 
 std::string session_text(const std::string& track, const std::string& user) {
@@ -74,7 +64,7 @@ std::vector<StreamEvent> anonymized_events(const std::vector<StreamEvent>& event
   std::vector<StreamEvent> out;
   for (const auto& e : events) {
     if (const auto* info = e.get_if<StreamEvent::SessionInfo>()) {
-      out.push_back(session_event(info->update, anonymize_session_text(*info->text)));
+      out.push_back(session_event(anonymize_session_text(*info->text), info->update));
     } else {
       out.push_back(e);
     }
@@ -136,16 +126,16 @@ std::set<std::pair<std::string, Bytes>> snapshot(const TempDir& dir) {
 bool exists(const std::string& path) { return fs::exists(fs::path(std::u8string(path.begin(), path.end()))); }
 
 std::vector<StreamEvent> recording_events() {
-  std::vector<StreamEvent> events = {layout_event(8), session_event(1, session_text("spa", "Jane Roe"))};
-  for (uint32_t tick = 0; tick < 100; ++tick) events.push_back(frame_event(tick, 8));
+  std::vector<StreamEvent> events = {empty_layout_event(8), session_event(session_text("spa", "Jane Roe"), 1)};
+  for (uint32_t tick = 0; tick < 100; ++tick) events.push_back(patterned_frame_event(tick, 8));
   // The same text again: it counts as well.
-  events.push_back(session_event(2, session_text("spa", "Jane Roe")));
-  for (uint32_t tick = 100; tick < 150; ++tick) events.push_back(frame_event(tick, 8));
-  events.push_back(layout_event(16));
-  events.push_back(session_event(3, session_text("spa", "John Doe")));
-  for (uint32_t tick = 150; tick < 280; ++tick) events.push_back(frame_event(tick, 16));
-  events.push_back(session_event(4, ""));
-  for (uint32_t tick = 280; tick < 290; ++tick) events.push_back(frame_event(tick, 16));
+  events.push_back(session_event(session_text("spa", "Jane Roe"), 2));
+  for (uint32_t tick = 100; tick < 150; ++tick) events.push_back(patterned_frame_event(tick, 8));
+  events.push_back(empty_layout_event(16));
+  events.push_back(session_event(session_text("spa", "John Doe"), 3));
+  for (uint32_t tick = 150; tick < 280; ++tick) events.push_back(patterned_frame_event(tick, 16));
+  events.push_back(session_event("", 4));
+  for (uint32_t tick = 280; tick < 290; ++tick) events.push_back(patterned_frame_event(tick, 16));
   return events;
 }
 
@@ -179,10 +169,10 @@ TEST(AnonymizeCommand, CopiesTheRecordingWithAnonymizedTexts) {
 
 TEST(AnonymizeCommand, UnfinishedInputsStillConvert) {
   TempDir dir;
-  std::vector<StreamEvent> events = {layout_event(8), session_event(1, session_text("spa", "Jane Roe"))};
-  for (uint32_t tick = 0; tick < 150; ++tick) events.push_back(frame_event(tick, 8));
-  events.push_back(session_event(2, session_text("monza", "Jane Roe")));
-  for (uint32_t tick = 150; tick < 280; ++tick) events.push_back(frame_event(tick, 8));
+  std::vector<StreamEvent> events = {empty_layout_event(8), session_event(session_text("spa", "Jane Roe"), 1)};
+  for (uint32_t tick = 0; tick < 150; ++tick) events.push_back(patterned_frame_event(tick, 8));
+  events.push_back(session_event(session_text("monza", "Jane Roe"), 2));
+  for (uint32_t tick = 150; tick < 280; ++tick) events.push_back(patterned_frame_event(tick, 8));
   // The writer dropped without finishing: no index, no trailer, the open chunk lost.
   const Bytes unfinished = test::write_recording(dir, "unfinished.tlrc", events, 60, false, kInputMeta);
   auto reader = test::open_bytes(dir, unfinished);
