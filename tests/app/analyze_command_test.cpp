@@ -71,7 +71,7 @@ Args analyze_args(const std::string& input, const std::optional<std::string>& ou
   return args;
 }
 
-bool exists(const std::string& path) { return fs::exists(fs::path(std::u8string(path.begin(), path.end()))); }
+bool exists(const std::string& path) { return fs::exists(test::fs_path(path)); }
 
 // Every file and folder under the folder, relative to it, so a test sees anything a run left behind.
 std::set<std::string> entries(const TempDir& dir) {

@@ -28,6 +28,7 @@ namespace revaz::app {
 namespace {
 
 using test::fs_path;
+using test::utf8_of;
 
 namespace fs = std::filesystem;
 using test::CapturedRun;
@@ -50,11 +51,6 @@ std::string summary(int files, int laps, int without_laps, int errors) {
          std::to_string(errors) + " errores.\n";
 }
 
-std::string utf8(const fs::path& path) {
-  const auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 CapturedRun run_revaz(const Args& args) { return test::run_captured(test::tool_path("re-vaz"), args); }
 
 CapturedRun run_import(const std::string& folder, const std::string& data) {
@@ -73,7 +69,7 @@ std::map<std::string, Bytes> bests_files(const std::string& data) {
   const fs::path folder = fs_path(data) / "bests";
   if (!fs::exists(folder)) return files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    files[utf8(entry.path().filename())] = test::read_file(utf8(entry.path()));
+    files[utf8_of(entry.path().filename())] = test::read_file(utf8_of(entry.path()));
   }
   return files;
 }

@@ -221,8 +221,7 @@ class RecordLive : public ::testing::Test {
     std::vector<std::string> names;
     const std::regex pattern(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_)" + published.track_part + R"(_live(_\d+)?\.tlrc)");
     for (const auto& entry : std::filesystem::directory_iterator(fs_path(out_dir))) {
-      const auto name = entry.path().filename().u8string();
-      names.emplace_back(name.begin(), name.end());
+      names.push_back(test::utf8_of(entry.path().filename()));
       EXPECT_TRUE(std::regex_match(names.back(), pattern)) << names.back();
     }
     std::sort(names.begin(), names.end());

@@ -82,8 +82,7 @@ class RecorderTest : public ::testing::Test {
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(fs_path(folder()))) {
-      auto n = entry.path().filename().u8string();
-      names.emplace_back(n.begin(), n.end());
+      names.push_back(test::utf8_of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

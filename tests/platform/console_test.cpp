@@ -12,11 +12,7 @@ namespace {
 
 using test::read_text;
 
-std::string native(const std::string& path) {
-  auto native_path = std::filesystem::path(std::u8string(path.begin(), path.end()));
-  const std::u8string utf8 = native_path.make_preferred().u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+std::string native(const std::string& path) { return test::utf8_of(test::fs_path(path).make_preferred()); }
 
 // The program's console output is byte for byte the same on every system: UTF-8, and lines
 // ended by a bare line feed (a C runtime in text mode would write "\r\n").

@@ -117,13 +117,12 @@ std::set<std::pair<std::string, Bytes>> snapshot(const TempDir& dir) {
   std::set<std::pair<std::string, Bytes>> entries;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     const std::string name = entry.path().lexically_relative(dir.path()).generic_string();
-    const auto utf8 = entry.path().u8string();
-    entries.insert({name, entry.is_regular_file() ? test::read_file(std::string(utf8.begin(), utf8.end())) : Bytes{}});
+    entries.insert({name, entry.is_regular_file() ? test::read_file(test::utf8_of(entry.path())) : Bytes{}});
   }
   return entries;
 }
 
-bool exists(const std::string& path) { return fs::exists(fs::path(std::u8string(path.begin(), path.end()))); }
+bool exists(const std::string& path) { return fs::exists(test::fs_path(path)); }
 
 std::vector<StreamEvent> recording_events() {
   std::vector<StreamEvent> events = {empty_layout_event(8), session_event(session_text("spa", "Jane Roe"), 1)};

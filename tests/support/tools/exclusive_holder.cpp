@@ -13,21 +13,19 @@
 #include <windows.h>
 #endif
 
-namespace {
+#include "support/test_data.h"
 
-std::filesystem::path path_of(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+namespace {
 
 // Made under another name and renamed, so that whoever waits for it finds it complete and closed.
 bool touch(const std::string& path) {
-  const std::filesystem::path part = path_of(path + ".part");
+  const std::filesystem::path part = revaz::test::fs_path(path + ".part");
   {
     std::ofstream out(part);
     if (!out) return false;
   }
   std::error_code error;
-  std::filesystem::rename(part, path_of(path), error);
+  std::filesystem::rename(part, revaz::test::fs_path(path), error);
   return !error;
 }
 
@@ -39,7 +37,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 #ifdef _WIN32
-  const std::wstring wide = path_of(argv[1]).wstring();
+  const std::wstring wide = revaz::test::fs_path(argv[1]).wstring();
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

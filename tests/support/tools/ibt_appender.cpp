@@ -12,25 +12,21 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::filesystem::path path_of(const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); }
-
-}  // namespace
+#include "support/test_data.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: ibt_appender SOURCE TARGET FROM SEED\n");
     return 2;
   }
-  std::ifstream in(path_of(argv[1]), std::ios::binary);
+  std::ifstream in(revaz::test::fs_path(argv[1]), std::ios::binary);
   const std::vector<char> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t from = std::stoull(argv[3]);
   if (!in.is_open() || from > source.size()) {
     std::fprintf(stderr, "ibt_appender: cannot read %s from %zu\n", argv[1], from);
     return 1;
   }
-  std::ofstream out(path_of(argv[2]), std::ios::binary | std::ios::app);
+  std::ofstream out(revaz::test::fs_path(argv[2]), std::ios::binary | std::ios::app);
   if (!out) {
     std::fprintf(stderr, "ibt_appender: cannot open %s\n", argv[2]);
     return 1;
