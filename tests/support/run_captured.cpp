@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "support/test_data.h"
 
 namespace revaz::test {
 
@@ -30,11 +30,6 @@ std::string bare(const std::string& path) {
   });
   if (!plain) throw std::invalid_argument("program path needs quoting: " + path);
   return path;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // std::system gives a wait status on POSIX systems (the exit code in bits 8 to 15, a signal in
@@ -70,8 +65,8 @@ CapturedRun run_captured(const std::string& program, const std::vector<std::stri
   int result = -1;
   for (int attempt = 0; attempt < 3 && result == -1; ++attempt) result = std::system(command.c_str());
   run.status = exit_status(result);
-  run.out = slurp(out_path);
-  run.err = slurp(err_path);
+  run.out = read_text(out_path);
+  run.err = read_text(err_path);
   std::error_code ignored;
   fs::remove(out_path, ignored);
   fs::remove(err_path, ignored);
