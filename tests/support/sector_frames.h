@@ -41,7 +41,6 @@ class PlayerLaps {
                 const std::function<void(const sim::SimFrame&)>& each);
 
   int32_t lap() const { return lap_; }
-  double metres() const { return metres_; }
 
  private:
   void place();
