@@ -22,7 +22,7 @@
 
 #include "analysis/bests/bests_files.h"
 #include "analysis/sectors/sector_processor.h"
-#include "app/import_bests_command.h"
+#include "app/import_bests/import_bests_command.h"
 #include "platform/file.h"
 #include "recording/ibt/ibt_reader.h"
 #include "sim/iracing/iracing_adapter.h"

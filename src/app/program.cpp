@@ -9,9 +9,9 @@
 #include "app/console_text.h"
 #include "app/error_report.h"
 #include "app/ibt_lag/ibt_lag_command.h"
-#include "app/import_bests_command.h"
-#include "app/info_command.h"
-#include "app/record_command.h"
+#include "app/import_bests/import_bests_command.h"
+#include "app/info/info_command.h"
+#include "app/record/record_command.h"
 
 namespace revaz::app {
 

@@ -1,4 +1,4 @@
-#include "app/recording_file.h"
+#include "app/record/recording_file.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
-#include "app/recorder.h"
+#include "app/record/recorder.h"
 
 #include <fmt/format.h>
 
 #include "app/console_text.h"
-#include "app/recording_file.h"
+#include "app/record/recording_file.h"
 #include "platform/utf8.h"
 #include "recording/tlrc/tlrc_format.h"
 #include "recording/tlrc/tlrc_meta.h"

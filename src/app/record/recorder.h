@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/app_error.h"
-#include "app/session_identity.h"
+#include "app/record/session_identity.h"
 #include "recording/stream_event.h"
 #include "recording/tlrc/tlrc_writer.h"
 #include "sdk/layout.h"

@@ -1,4 +1,4 @@
-#include "app/recorder.h"
+#include "app/record/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/console_text.h"
-#include "app/recording_file.h"
-#include "app/session_identity.h"
+#include "app/record/recording_file.h"
+#include "app/record/session_identity.h"
 #include "platform/folder.h"
 #include "platform/local_time.h"
 #include "recording/tlrc/tlrc_format.h"

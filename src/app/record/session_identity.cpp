@@ -1,4 +1,4 @@
-#include "app/session_identity.h"
+#include "app/record/session_identity.h"
 
 #include <algorithm>
 

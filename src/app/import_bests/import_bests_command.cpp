@@ -1,4 +1,4 @@
-#include "app/import_bests_command.h"
+#include "app/import_bests/import_bests_command.h"
 
 #include <fmt/format.h>
 

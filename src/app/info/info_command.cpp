@@ -1,4 +1,4 @@
-#include "app/info_command.h"
+#include "app/info/info_command.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
-#include "app/record_command.h"
+#include "app/record/record_command.h"
 
 #include <fmt/format.h>
 
 #include "app/console_text.h"
-#include "app/recorder.h"
+#include "app/record/recorder.h"
 #include "platform/ctrl_c.h"
 #include "platform/folder.h"
 #include "platform/utf8.h"

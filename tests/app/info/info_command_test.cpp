@@ -1,5 +1,5 @@
 // The info command's summary of a recording.
-#include "app/info_command.h"
+#include "app/info/info_command.h"
 
 #include <gtest/gtest.h>
 
