@@ -4,6 +4,8 @@ namespace revaz::platform {
 
 IoError unexpected_eof() { return IoError::other("failed to fill whole buffer"); }
 
+IoError not_a_regular_file() { return IoError::other("not a regular file"); }
+
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
 
 File& File::operator=(File&& other) noexcept {

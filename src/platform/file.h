@@ -14,7 +14,8 @@ namespace revaz::platform {
 class File {
  public:
   // Opens an existing file for reading while sharing read, write and delete access with other
-  // processes (the simulator may still be writing it).
+  // processes (the simulator may still be writing it). Only a regular file opens: a folder, a
+  // named pipe or a device is refused at once, never waited on.
   static Expected<File, IoError> open_read(const std::string& path);
   // Creates a new file for writing; never truncates: an existing file fails with an error whose
   // already_exists() is true.
@@ -68,6 +69,9 @@ class File {
 
 // The error read_exact reports when the file ends first.
 IoError unexpected_eof();
+
+// The error open_read reports for something that is not a regular file (a pipe, a device).
+IoError not_a_regular_file();
 
 // Renames a file, replacing the target when it exists.
 Expected<void, IoError> rename_replacing(const std::string& from, const std::string& to);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/ibt_file.h"
+#include "support/named_pipe.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -279,6 +280,18 @@ TEST(AnalyzeCommand, ErrorsPrintOneMessageAndLeaveNoFile) {
     EXPECT_EQ(run.err, "Error: " + c.message->in(c.lang) + "\n");
     EXPECT_EQ(entries(dir), before);
   }
+}
+
+// A named pipe would make a plain open wait for a writer for ever: it is refused as an input that
+// cannot be opened, and no report is written.
+TEST(AnalyzeCommand, ANamedPipeIsAnInputThatCannotBeOpened) {
+  TempDir dir;
+  if (!test::make_named_pipe(dir.file("x.ibt"))) GTEST_SKIP() << "no named pipes in the file system";
+  const CapturedRun run = run_revaz(analyze_args(dir.file("x.ibt"), std::nullopt, "en"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Error: " + kCannotOpenInput.in("en") + "\n");
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"x.ibt"}));
 }
 
 // An existing file is never replaced nor touched: the analysis runs to its end, then creating the

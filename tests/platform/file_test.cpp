@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/debug_text.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -192,6 +197,36 @@ TEST(File, WrittenBytesReadBackAfterSyncAndSeek) {
   const auto tail = read_all(*file);
   EXPECT_TRUE(std::equal(tail.begin(), tail.end(), fixture.end() - 100, fixture.end()));
   EXPECT_EQ(tail.size(), 100u);
+}
+
+// Only a regular file opens for reading. A named pipe would otherwise wait for a writer for ever,
+// and a folder or a device is no telemetry file either; each is refused at once.
+TEST(File, OpenReadRefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  std::vector<Case> cases = {{"a folder", dir.path().string()}};
+  const std::string pipe = dir.file("pipe.ibt");
+  if (test::make_named_pipe(pipe)) cases.push_back({"a named pipe", pipe});
+#ifdef _WIN32
+  cases.push_back({"a device", "NUL"});
+#else
+  cases.push_back({"a device", "/dev/null"});
+#endif
+  for (const Case& c : cases) {
+    // Opened on another thread so that a refusal that waits shows as a failure, not a hang.
+    std::packaged_task<bool()> open([&] { return File::open_read(c.path).has_value(); });
+    std::future<bool> opened = open.get_future();
+    std::thread opener(std::move(open));
+    const bool answered = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // A pipe's open that waits is released by a writer; the test then fails instead of hanging.
+    if (!answered) std::ofstream writer(test::fs_path(pipe));
+    opener.join();
+    EXPECT_TRUE(answered) << c.what << ": open_read waited";
+    EXPECT_FALSE(opened.get()) << c.what;
+  }
 }
 
 // Errors from the OS show the system's message and the code: "{message} (os error {code})",

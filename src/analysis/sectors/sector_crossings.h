@@ -43,8 +43,8 @@ struct CrossingOutcome {
 };
 
 // `starts`: the sector start fractions (the first 0, strictly rising, each below 1). `track_length`:
-// metres, given only when finite and within 100 to 100,000 m. Appends the crossings to `out`, which
-// the caller may reuse from call to call.
+// metres, given only when finite and within 100 to 100,000 m. Replaces what `out` held with this
+// step's crossings and reset flag; the caller may reuse it from call to call.
 void detect_sector_crossings(CrossingState& state, const CrossingSample& sample, std::span<const float> starts,
                              std::optional<float> track_length, CrossingOutcome& out);
 

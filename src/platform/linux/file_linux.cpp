@@ -15,9 +15,18 @@ int fd_of(intptr_t handle) { return static_cast<int>(handle); }
 }  // namespace
 
 Expected<File, IoError> File::open_read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return unexpected(IoError::last_os_error());
-  return File(fd);
+  File file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unexpected(IoError::last_os_error());
+  if (S_ISDIR(st.st_mode)) return unexpected(IoError::from_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return unexpected(not_a_regular_file());
+  // Reads of a regular file never wait, so the flag changes nothing; it is cleared all the same.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return unexpected(IoError::last_os_error());
+  return file;
 }
 
 Expected<File, IoError> File::create_new(const std::string& path) {

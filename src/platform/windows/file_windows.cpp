@@ -30,7 +30,10 @@ Expected<intptr_t, IoError> create_file(const std::string& path, DWORD access, D
 Expected<File, IoError> File::open_read(const std::string& path) {
   auto h = create_file(path, GENERIC_READ, OPEN_EXISTING);
   if (!h) return unexpected(std::move(h).error());
-  return File(*h);
+  File file(*h);
+  // A pipe or a character device would make a read wait for data that may never come.
+  if (GetFileType(handle_of(*h)) != FILE_TYPE_DISK) return unexpected(not_a_regular_file());
+  return file;
 }
 
 Expected<File, IoError> File::create_new(const std::string& path) {

@@ -290,7 +290,8 @@ class MetaHandler : public nlohmann::json_sax<Json> {
 
 RecordError meta_error(std::string_view message) {
   std::string reason = "meta: ";
-  reason += message;
+  // The JSON reader quotes the bytes it last read, which need not be UTF-8.
+  reason += platform::utf8_lossy(message);
   return RecordError::invalid_format(kTlrcFormat, std::move(reason));
 }
 

@@ -22,6 +22,7 @@
 #include "platform/folder.h"
 #include "sdk/var_header.h"
 #include "support/ibt_file.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace revaz::app {
@@ -495,6 +496,22 @@ TEST(IbtLagLoop, OtherErrorsAreShownWithTheFullPathAndPauseTwoSeconds) {
     EXPECT_EQ(sys.sleeps, (std::vector<std::chrono::milliseconds>{2000ms, 2000ms})) << c.what;
     EXPECT_TRUE(sys.holders_asked.empty()) << c.what;
   }
+}
+
+// The newest entry may be a named pipe: opening it must not wait for a writer, and it is shown as
+// any other file that cannot be read.
+TEST(IbtLagLoop, ANamedPipeIsShownAsAnErrorWithoutWaiting) {
+  test::TempDir dir;
+  FakeSystem sys(dir.path().string());
+  if (!test::make_named_pipe(sys.path("x.ibt"))) GTEST_SKIP() << "no named pipes in the file system";
+  sys.add_entry("x.ibt", kWallStart - kSecond, FolderEntry::Kind::Other);
+  sys.after_sleep = [&](size_t n) {
+    if (n == 2) sys.stop();
+  };
+  sys.run(false);
+  const std::string line = "\u26a0 " + sys.path("x.ibt") + ": not a regular file\n";
+  EXPECT_EQ(sys.out, line + line);
+  EXPECT_EQ(sys.sleeps, (std::vector<std::chrono::milliseconds>{2000ms, 2000ms}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "analysis/bests/bests_files.h"
 #include "platform/environment.h"
 #include "support/environment_variables.h"
+#include "support/named_pipe.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -258,6 +259,19 @@ TEST(ImportBests, WithoutADataFolderNothingIsWalked) {
     EXPECT_EQ(run.err, kNoDataFolder) << what;
     EXPECT_EQ(run.status, 1) << what;
   }
+}
+
+// A named pipe named like a telemetry file would make a plain open wait for a writer for ever.
+TEST(ImportBests, ANamedPipeIsAFileThatFailsAndTheWalkGoesOn) {
+  TempDir dir;
+  put(dir, "in/s.ibt", test::read_data(kSpielberg));
+  if (!test::make_named_pipe(dir.file("in/x.ibt"))) GTEST_SKIP() << "no named pipes in the file system";
+  const std::string data = dir.file("data");
+
+  const CapturedRun run = run_import(dir.file("in"), data);
+  EXPECT_EQ(run.out, summary(2, 0, 1, 1));
+  EXPECT_EQ(run.err, kEndedWithErrors);
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(ImportBests, LinksAreNotFollowed) {

@@ -1,5 +1,7 @@
 #include "recording/tlrc/tlrc_meta.h"
 
+#include "platform/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,7 +122,16 @@ TEST(TlrcMeta, SyntaxErrorsCarryTheReadersMessage) {
     EXPECT_EQ(m.error().reason.rfind("meta: ", 0), 0u) << m.error().reason;
     EXPECT_NE(m.error().reason.find("error"), std::string::npos) << m.error().reason;
     EXPECT_EQ(m.error().reason.find("[json.exception"), std::string::npos) << m.error().reason;
+    // The reader quotes what it last read; bytes that are not UTF-8 must not reach the console.
+    EXPECT_TRUE(platform::is_valid_utf8(m.error().reason)) << m.error().reason;
   }
+}
+
+TEST(TlrcMeta, InvalidUtf8QuotedByTheReaderBecomesReplacementCharacters) {
+  auto m = parse_meta(bytes("{\"recorder\":\"a\xff\xfe"));
+  ASSERT_FALSE(m);
+  EXPECT_NE(m.error().reason.find("a\xef\xbf\xbd"), std::string::npos) << m.error().reason;
+  EXPECT_EQ(m.error().reason.find('\xff'), std::string::npos) << m.error().reason;
 }
 
 }  // namespace
