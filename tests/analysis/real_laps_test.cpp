@@ -1,7 +1,7 @@
 // The real Tsukuba file (a Formula Vee leaving the pit stall, then two flying laps) read by the
 // file reader, turned into frames by the adapter and cut into laps by the recorder, the way the
-// analysis sees a session. Expected figures were read off the file's frames: line crossings from
-// Lap and LapDist, times from SessionTime, the simulator's own lap times from LapLastLapTime.
+// analysis sees a session. Expected figures were read off the file's frames: lap changes from Lap,
+// line crossings from LapDistPct, times from SessionTime, the simulator's own lap times from LapLastLapTime.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,9 +70,11 @@ TEST(RealLaps, TsukubaGivesTwoValidLapsAndTheirCorners) {
   EXPECT_FALSE(s.laps[0].valid);
   EXPECT_NEAR(s.laps[0].lap_time, 3.55f, 1e-4f);
 
-  // At the line the simulator shows nothing for lap 1, and still lap 1's 25.9145 for lap 2, so
-  // both lap times are the last sample's session time minus the first's. Its own 23.9797 for
-  // lap 2 arrives half a second into lap 3.
+  // The simulator shows its own figure for a lap only a moment after the line: nothing for lap 1
+  // and still lap 1's 25.9145 on lap 2's closing frame; its 23.9797 for lap 2 arrives half a second
+  // into lap 3. So each lap is timed from the line crossings on either side of it. Lap 1 begins
+  // with the lap number a frame ahead of the line (the lap fraction reads -0.00024, then -0.00002,
+  // then 0.0002): its start is interpolated where the fraction passes 0, two frames later.
   ASSERT_EQ(s.lap_starts.size(), 4u);
   EXPECT_EQ(s.lap_starts[2].lap, 2);
   EXPECT_EQ(s.lap_starts[2].lap_last_time, std::nullopt);
@@ -82,11 +84,11 @@ TEST(RealLaps, TsukubaGivesTwoValidLapsAndTheirCorners) {
   ASSERT_TRUE(s.lap_2_time_shown_at);
   EXPECT_NEAR(*s.lap_2_time_shown_at - s.lap_starts[3].session_time, 0.5, 1e-3);
   EXPECT_TRUE(s.laps[1].valid);
-  EXPECT_NEAR(s.laps[1].lap_time, 25.9167f, 1e-4f);
+  EXPECT_NEAR(s.laps[1].lap_time, 25.9119f, 1e-4f);
   EXPECT_TRUE(s.laps[2].valid);
-  EXPECT_NEAR(s.laps[2].lap_time, 23.9667f, 1e-4f);
-  // Timed from their own samples, both land within a frame (1/60 s) of the simulator's times,
-  // and their metre times rise to the lap time.
+  EXPECT_NEAR(s.laps[2].lap_time, 23.9786f, 1e-4f);
+  // Both within 5 ms of the simulator's times (its own samples alone would give 25.9167 and
+  // 23.9667), and their metre times rise to within a frame (1/60 s) of the lap time.
   const struct {
     int32_t lap;
     float simulator_time;
@@ -96,7 +98,7 @@ TEST(RealLaps, TsukubaGivesTwoValidLapsAndTheirCorners) {
     const LapTrace& trace = s.laps[static_cast<size_t>(t.lap)];
     EXPECT_EQ(trace.lap, t.lap);
     ASSERT_EQ(trace.points(), 680u);
-    EXPECT_NEAR(trace.lap_time, t.simulator_time, 1.0 / 60.0);
+    EXPECT_NEAR(trace.lap_time, t.simulator_time, 0.005);
     EXPECT_NEAR(trace.time.back(), trace.lap_time, 1.0 / 60.0);
     EXPECT_TRUE(std::ranges::is_sorted(trace.time));
   }

@@ -222,7 +222,7 @@ TEST(SyntheticLaps, LapsComeOutWithThePlantedValidityAndTimes) {
     EXPECT_EQ(trace.valid, valid[i]);
     EXPECT_EQ(truth.valid, valid[i]);
     ASSERT_EQ(trace.points(), 3400u);
-    // The simulator shows each lap's time on the first frame of the next: that is the lap time.
+    // Line to line; the out lap takes the simulator's figure, shown on the first frame of the next.
     EXPECT_EQ(trace.lap_time, static_cast<float>(truth.lap_time));
     EXPECT_EQ(trace.lap_time, truth.recorded_lap_time);
     if (i == 0) continue;  // the out lap has no samples before 1500 m
@@ -235,9 +235,12 @@ TEST(SyntheticLaps, LapsComeOutWithThePlantedValidityAndTimes) {
   }
 }
 
-TEST(SyntheticLaps, LateLapTimeFallsBackToTheFramesOfTheLap) {
+TEST(SyntheticLaps, LapsAreTimedLineToLineWhateverTheSimulatorShows) {
   // The simulator shows a lap's time 1.5 s after the line, as on the real files: on the closing
-  // frame it still shows the lap before, so the lap time is taken from the lap's own frames.
+  // frame it still shows the lap before. Every lap with a frame before its line is timed from the
+  // line crossings interpolated between frames, which here fall between ticks; only the out lap,
+  // which has none, is timed from its own frames, short of its time by the part of a frame
+  // interval after its last frame.
   SessionPlan plan = variation_plan();
   plan.lap_time_delay = 1.5;
   const SyntheticLaps session = test::generate_laps(plan);
@@ -246,12 +249,21 @@ TEST(SyntheticLaps, LateLapTimeFallsBackToTheFramesOfTheLap) {
   for (size_t i = 0; i < traces.size(); ++i) {
     const test::LapTruth& truth = session.laps[i];
     SCOPED_TRACE(testing::Message() << "lap " << truth.lap);
-    EXPECT_EQ(traces[i].lap_time, static_cast<float>(truth.last_frame_time - truth.first_frame_time));
     EXPECT_EQ(traces[i].lap_time, truth.recorded_lap_time);
-    // Short of the line-to-line time by the parts of a frame interval before the first frame and
-    // after the last.
-    EXPECT_LE(traces[i].lap_time, truth.lap_time + 1e-5);
-    EXPECT_GT(traces[i].lap_time, truth.lap_time - 2.0 / 60.0);
+    const double frames_only = truth.last_frame_time - truth.first_frame_time;
+    if (i == 0) {
+      EXPECT_EQ(traces[i].lap_time, static_cast<float>(frames_only));
+      EXPECT_GT(traces[i].lap_time, truth.lap_time - 1.0 / 60.0);
+      continue;
+    }
+    EXPECT_NEAR(traces[i].lap_time, truth.lap_time, 1e-4);
+    // The frames alone would have been off by up to two frame intervals.
+    EXPECT_GT(truth.lap_time - frames_only, 1e-3);
+    // The metre times agree with the lap time: the last whole metre's time, plus the run from
+    // there to the line at that metre's speed, is within a frame interval of it.
+    const LapTrace& t = traces[i];
+    const double to_line = (plan.track.length - static_cast<double>(t.points() - 1)) / t.speed.back();
+    EXPECT_NEAR(t.time.back() + to_line, t.lap_time, 1.0 / 60.0);
   }
 }
 

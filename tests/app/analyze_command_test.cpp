@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "sim/iracing/iracing_adapter.h"
 #include "support/ibt_file.h"
+#include "support/ibt_fixture.h"
 #include "support/named_pipe.h"
 #include "support/run_captured.h"
 #include "support/temp_dir.h"
@@ -138,6 +141,62 @@ std::string lap_summary(const std::string& page, int id) {
   return end == std::string::npos ? "" : page.substr(start, end - start);
 }
 
+// The simulator's own time of each lap of a file: the value its last-lap time first takes after
+// the line that ends the lap, before the next line. Laps it never times (an out lap) have none.
+std::map<int32_t, float> simulator_lap_times(const std::string& name) {
+  std::map<int32_t, float> times;
+  sim::IracingAdapter adapter;
+  std::optional<int32_t> lap;  // the lap the frames count
+  bool watching = false;       // since that lap's line, the last-lap time has not changed
+  std::optional<float> at_line;
+  for (const recording::StreamEvent& event : test::ibt_events(name)) {
+    const sim::SimFrame* frame = adapter.on_event(event);
+    if (frame == nullptr || !frame->player) continue;
+    const sim::PlayerTelemetry& p = *frame->player;
+    if (lap && p.lap == *lap + 1) {
+      watching = true;
+      at_line = p.lap_last_time;
+    } else if (watching && p.lap_last_time != at_line) {
+      if (p.lap_last_time) times[*lap - 1] = *p.lap_last_time;
+      watching = false;
+    }
+    lap = p.lap;
+  }
+  return times;
+}
+
+// The time shown in a lap's summary line ("0:25.912"), in seconds.
+std::optional<double> shown_lap_time(const std::string& summary) {
+  const std::string from = "</strong><span>";
+  const size_t at = summary.find(from);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string text = summary.substr(at + from.size(), 8);
+  if (text.size() != 8 || text[1] != ':' || text[4] != '.') return std::nullopt;
+  return std::stoi(text.substr(0, 1)) * 60.0 + std::stod(text.substr(2));
+}
+
+// Each valid lap of the report is timed within 5 ms of what the simulator showed for it.
+TEST(AnalyzeCommand, TsukubaLapTimesMatchTheSimulatorsOwn) {
+  const std::map<int32_t, float> simulator = simulator_lap_times(kTsukuba);
+  ASSERT_EQ(simulator.size(), 2u);
+  TempDir dir;
+  const std::string out = dir.file("tsukuba.html");
+  ASSERT_EQ(run_revaz(analyze_args(test::data_path(kTsukuba), out, "en")).status, 0);
+  const std::string page = read_text(out);
+  size_t valid = 0;
+  for (int32_t lap = 0; lap < 3; ++lap) {
+    SCOPED_TRACE(testing::Message() << "lap " << lap);
+    const std::string summary = lap_summary(page, lap);
+    if (summary.find("badge valid") == std::string::npos) continue;
+    ++valid;
+    const std::optional<double> shown = shown_lap_time(summary);
+    ASSERT_TRUE(shown) << summary;
+    ASSERT_TRUE(simulator.contains(lap));
+    EXPECT_NEAR(*shown, simulator.at(lap), 0.005);
+  }
+  EXPECT_EQ(valid, 2u);
+}
+
 struct LangCase {
   std::string code;
   std::string lap, session, valid, invalid, best, track, date;
@@ -167,7 +226,7 @@ TEST(AnalyzeCommand, TsukubaReportInEveryLanguage) {
     EXPECT_NE(page.find("<span class=\"muted\">" + l.date + "</span><strong>2025-01-30 16:09 UTC</strong>"),
               std::string::npos);
     EXPECT_NE(page.find("<strong class=\"accent\">3 / 2</strong>"), std::string::npos);
-    EXPECT_NE(page.find("<strong class=\"accent\">0:23.967</strong>"), std::string::npos);
+    EXPECT_NE(page.find("<strong class=\"accent\">0:23.979</strong>"), std::string::npos);
 
     // The out lap, then two clean laps; the faster second one is the best lap and starts open.
     EXPECT_EQ(count_of(page, "<details name=\"lap\""), 3u);
@@ -178,10 +237,10 @@ TEST(AnalyzeCommand, TsukubaReportInEveryLanguage) {
     EXPECT_NE(out_lap.find("<span class=\"badge invalid\">" + l.invalid + "</span>"), std::string::npos) << out_lap;
     EXPECT_EQ(out_lap.find("accent"), std::string::npos) << out_lap;
     EXPECT_EQ(lap_summary(page, 1), "<details name=\"lap\" id=\"lap-1\"><summary><strong>" + l.lap +
-                                         " 1</strong><span>0:25.917</span><span class=\"badge valid\">" + l.valid +
+                                         " 1</strong><span>0:25.912</span><span class=\"badge valid\">" + l.valid +
                                          "</span><span class=\"muted\">" + l.session + " 0</span>");
     EXPECT_EQ(lap_summary(page, 2), "<details name=\"lap\" id=\"lap-2\" open><summary><strong>" + l.lap +
-                                         " 2</strong><span>0:23.967</span><span class=\"badge valid\">" + l.valid +
+                                         " 2</strong><span>0:23.979</span><span class=\"badge valid\">" + l.valid +
                                          "</span><span class=\"muted\">" + l.session +
                                          " 0</span><span class=\"accent\">" + l.best + "</span>");
   }

@@ -283,8 +283,9 @@ SyntheticLaps generate_laps(const SessionPlan& plan) {
     truth.valid = (i > 0 || plan.start_distance < 30.0) && !lap_plan->pit_from && !lap_plan->incident_at && !long_hole;
     const auto lap_time = static_cast<float>(truth.lap_time);
     const bool shown_at_line = plan.lap_time_delay == 0.0 && lap_time != previous_lap_time;
-    truth.recorded_lap_time =
-        shown_at_line ? lap_time : static_cast<float>(truth.last_frame_time - truth.first_frame_time);
+    truth.recorded_lap_time = i > 0 || shown_at_line
+                                  ? lap_time
+                                  : static_cast<float>(truth.last_frame_time - truth.first_frame_time);
     out.laps.push_back(std::move(truth));
 
     previous_lap_time = lap_time;

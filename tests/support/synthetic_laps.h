@@ -120,8 +120,10 @@ struct LapTruth {
   // hole longer than a second.
   bool valid = false;
   double lap_time = 0.0;  // s, line to line (an out lap: first frame to the line)
-  // The lap time a recorder should report: the simulator's figure when it shows it on the first
-  // frame of the next lap, otherwise the last frame's session time minus the first's.
+  // The lap time a recorder should report. Line to line for a lap with a frame before its line:
+  // the car runs at cruise speed around the line, so interpolating the crossings between frames
+  // is exact. The first lap has none: the simulator's figure when it shows it on the first frame
+  // of the next lap, otherwise the last frame's session time minus the first's.
   float recorded_lap_time = 0.0f;
   double first_frame_time = 0.0;
   double last_frame_time = 0.0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/line_crossing.h"
+
 namespace revaz::analysis {
 
 namespace {
@@ -41,9 +43,10 @@ void detect_sector_crossings(CrossingState& state, const CrossingSample& s, std:
   const CrossingSample& p = *previous;
 
   const double dt = s.session_time - p.session_time;
-  const bool wrap = p.fraction > 0.75 && s.fraction < 0.25;
-  const double reached = wrap ? s.fraction + 1.0 : s.fraction;
-  const double dp = reached - p.fraction;
+  const LapStep step = lap_step(p.fraction, s.fraction);
+  const bool wrap = step.wrap;
+  const double reached = step.reached;
+  const double dp = step.covered;
   if (dt == 0.0 && dp == 0.0) return;
   if (impossible_step(dt, dp, p, s, track_length)) {
     state.last_crossing.reset();
@@ -58,7 +61,7 @@ void detect_sector_crossings(CrossingState& state, const CrossingSample& s, std:
     for (uint64_t k = 0; k < n; ++k) {
       const double line = static_cast<double>(starts[k]) + pass;
       if (!(p.fraction < line && line <= reached)) continue;
-      const double moment = p.session_time + (line - p.fraction) * dt / dp;
+      const double moment = moment_at(p.session_time, p.fraction, dt, dp, line);
       SectorCrossing crossing{k, std::nullopt};
       if (state.last_crossing && state.clean && state.last_crossing->sector == (k + n - 1) % n) {
         const double t = moment - state.last_crossing->time;

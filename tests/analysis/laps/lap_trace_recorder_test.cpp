@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ void append(std::vector<SimFrame>& to, const std::vector<SimFrame>& more) {
 }
 
 double next_time(const std::vector<SimFrame>& frames) { return frames.back().session_time + 0.5; }
+double next_time_or(const std::vector<SimFrame>& frames, double first) {
+  return frames.empty() ? first : next_time(frames);
+}
 
 struct Closed {
   size_t frame;  // index of the frame that returned it
@@ -364,9 +368,82 @@ TEST(LapTraceRecorder, TrackLengthOfTheClosingFrame) {
 
 // ---- Lap time --------------------------------------------------------------------------------
 
+// Laps 0, 1 and 2 with a frame every 10 m and 0.5 s from 4 m to 194 m of each, the lap fraction
+// carried, lap 0's first frame at session time 100: every line lies 6 m (0.3 s) past a lap's last
+// frame, so lap 1 runs from 109.8 s to 119.8 s.
+std::vector<SimFrame> timed_laps() {
+  std::vector<SimFrame> frames;
+  for (int32_t lap = 0; lap <= 2; ++lap) append(frames, lap_frames(lap, next_time_or(frames, 100.0), 4.0f, 194.0f));
+  for (SimFrame& f : frames) f.player->lap_dist_pct = f.player->lap_dist / kLength;
+  return frames;
+}
+
+// Lap 1's time runs from the moment the car crossed the line to the moment it crossed it again,
+// each interpolated between the frames on either side of the line, as sector lines are. Where a
+// passage cannot be placed, the lap's own frames time it, as they did before: 9.5 s.
+TEST(LapTraceRecorder, LapTimeRunsFromLineToLine) {
+  // Lap 1's first frame (the one after lap 0's last), and the frame that closes it.
+  constexpr size_t kOpening = 20;
+  constexpr size_t kClosing = 40;
+  // The simulator moves the lap number a moment before the fraction wraps: the frame reads just
+  // below 0 of the next lap.
+  const auto counted_early = [](SimFrame& f) {
+    f.player->lap += 1;
+    f.player->lap_dist -= kLength;
+    f.player->lap_dist_pct = f.player->lap_dist / kLength;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<SimFrame>&)> change;
+    float lap_time;
+    size_t closed_by = kClosing;
+  };
+  const Case cases[] = {
+      {"both lines between frames", [](std::vector<SimFrame>&) {}, 10.0f},
+      // Lap 1 begins at -6 m, and the line is passed on the way to its next frame, here only 7 m
+      // on: 6/7 of that step, not where the pace before it would have put it.
+      {"counted a frame early at the start",
+       [&](std::vector<SimFrame>& f) {
+         counted_early(f[kOpening - 1]);
+         f[kOpening].player->lap_dist = 1.0f;
+         f[kOpening].player->lap_dist_pct = 1.0f / kLength;
+       },
+       119.8f - (109.5f + 0.5f * 6.0f / 7.0f)},
+      // The lap is closed before its line: the pace of its last step carries it there.
+      {"counted a frame early at the end", [&](std::vector<SimFrame>& f) { counted_early(f[kClosing - 1]); }, 10.0f,
+       kClosing - 1},
+      // Up to 30 m short; further is no passage, and the frames time the lap up to 154 m.
+      {"counted 26 m short of the line", [](std::vector<SimFrame>& f) { f[kClosing - 3].player->lap = 2; }, 10.0f,
+       kClosing - 3},
+      {"counted 36 m short of the line", [](std::vector<SimFrame>& f) { f[kClosing - 4].player->lap = 2; }, 7.5f,
+       kClosing - 4},
+      // The line lies behind the frame that counts the lap: lap 1 from 14 m on, by its frames.
+      {"counted a frame after the line", [](std::vector<SimFrame>& f) { f[kOpening].player->lap = 0; }, 9.0f},
+      {"more than a second across the line",
+       [](std::vector<SimFrame>& f) {
+         for (size_t i = kOpening; i < f.size(); ++i) f[i].session_time += 1.0;
+       },
+       9.5f},
+      {"a frame off track before the line", [](std::vector<SimFrame>& f) { f[kOpening - 1].player->on_track = false; },
+       9.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SimFrame> frames = timed_laps();
+    c.change(frames);
+    LapTraceRecorder recorder;
+    const auto closed = feed(recorder, frames);
+    ASSERT_GE(closed.size(), 2u);
+    EXPECT_EQ(closed[1].frame, c.closed_by);
+    EXPECT_EQ(closed[1].trace.lap, 1);
+    EXPECT_NEAR(closed[1].trace.lap_time, c.lap_time, 1e-4f);
+  }
+}
+
 // The simulator's last-lap time updates a moment after the line, so on the frame that closes a lap
-// it usually still shows the lap before (or nothing). It is the closed lap's time only when it
-// changed on that very frame; otherwise the lap is timed from its samples (here 9.5 s).
+// it usually still shows the lap before (or nothing). Without a line crossing to time the lap by
+// (these frames carry no lap fraction), it is the closed lap's time only when it changed on that
+// very frame; otherwise the lap is timed from its samples (here 9.5 s).
 TEST(LapTraceRecorder, LapTimeReportedOnlyWhenItChangesAtTheLine) {
   struct Case {
     const char* name;
