@@ -1,6 +1,7 @@
 // The player's half of the sector processor: lap cleanliness, the player's own sector crossings
 // and marks from the player's telemetry, lap rotation at the start/finish line, the lap trace fed
 // frame by frame, and the bests hook after every valid lap.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,12 @@ namespace revaz::analysis {
 namespace {
 
 constexpr float kMaxDistanceDisagreement = 30.0f;  // m between lap_dist and lap_dist_pct x length
+// m the lap fraction may read below 0: the simulator moves the lap number a moment before the
+// fraction wraps, so the first frame of a lap can read -0.0002. The car is at the line, not lost;
+// the crossing is still placed where the fraction passes 0.
+constexpr float kLineSlack = 30.0f;
+// s a lap's trace and its sector times may disagree at any sector line and still be one drive.
+constexpr double kTraceMarksTolerance = 0.05;
 
 }  // namespace
 
@@ -30,44 +37,62 @@ void SectorProcessor::drop_player_lap() {
   bests_.lap_clean = false;
   bests_.previous_lap_clean = false;
   player_crossing_ = CrossingState{};
-  current_marks_.assign(current_marks_.size(), std::nullopt);
+  clear_current_marks();
   current_lap_.reset();
   pending_trace_.reset();
   reset_lap_state();
 }
 
+void SectorProcessor::clear_current_marks() {
+  current_marks_.assign(current_marks_.size(), std::nullopt);
+  current_marks_lap_.reset();
+}
+
+void SectorProcessor::stamp_current_marks(const sim::PlayerTelemetry& p, float length) {
+  if (!(p.lap_dist_pct >= 0.5f)) return;
+  if (!current_marks_lap_) current_marks_lap_ = MarksLap{p.lap, length};
+  // Measured again on every frame of the second half: the frame nearest the line measures best.
+  const double measured = static_cast<double>(p.lap_dist) / static_cast<double>(p.lap_dist_pct);
+  if (std::isfinite(measured) && measured > 0.0) current_marks_lap_->metres_per_lap = measured;
+}
+
 void SectorProcessor::update_player_lap(const sim::SimFrame& f, std::optional<float> length) {
-  const bool valid_sample = f.player && std::isfinite(f.player->lap_dist_pct) && f.player->on_track &&
-                            !f.player->in_garage && f.player->lap >= 0 && f.player->lap_dist_pct >= 0.0f &&
-                            f.player->lap_dist_pct < 1.0f;
+  const bool valid_sample =
+      f.player && std::isfinite(f.player->lap_dist_pct) && f.player->on_track && !f.player->in_garage &&
+      f.player->lap >= 0 && f.player->lap_dist_pct < 1.0f &&
+      (f.player->lap_dist_pct >= 0.0f || (length && f.player->lap_dist_pct * *length >= -kLineSlack));
   if (!valid_sample) {
     drop_player_lap();
     return;
   }
   const sim::PlayerTelemetry& p = *f.player;
+  step_seconds_ = player_crossing_.previous ? f.session_time - player_crossing_.previous->session_time : 0.0;
   const CrossingSample sample{f.session_time, static_cast<double>(p.lap_dist_pct), p.lap, p.on_pit_road};
   detect_sector_crossings(player_crossing_, sample, sector_starts_, length, outcome_);
   if (outcome_.reset) {
     bests_.lap_clean = false;
     bests_.previous_lap_clean = false;
     // A reset within the same lap keeps the marks already set in it.
-    if (!(current_lap_ && *current_lap_ == p.lap)) current_marks_.assign(current_marks_.size(), std::nullopt);
+    if (!(current_lap_ && *current_lap_ == p.lap)) clear_current_marks();
     reset_lap_state();
     current_lap_ = p.lap;
   } else if (!current_lap_) {
     current_lap_ = p.lap;
   }
   for (const SectorCrossing& crossing : outcome_.crossings) record_player_crossing(f, crossing);
-  if (pending_trace_ && length) {
-    // The lap's marks rotated after its trace came back: now they go together.
-    if (previous_lap_ == pending_trace_->lap) {
-      offer_lap_trace(*pending_trace_, *length, true);
+  if (!length) return;
+  stamp_current_marks(p, *length);
+  if (pending_trace_) {
+    // The lap's marks rotated after its trace came back: now they go together. Marks of another
+    // lap mean its own were lost.
+    if (previous_marks_lap_ && previous_marks_lap_->lap == pending_trace_->lap) {
+      offer_lap_trace(*pending_trace_, *length);
       pending_trace_.reset();
-    } else if (current_lap_ != pending_trace_->lap) {
+    } else if (!(current_marks_lap_ && current_marks_lap_->lap == pending_trace_->lap)) {
       pending_trace_.reset();
     }
   }
-  if (length) feed_lap_trace(f, *length);
+  feed_lap_trace(f, *length);
 }
 
 void SectorProcessor::record_player_crossing(const sim::SimFrame& f, const SectorCrossing& crossing) {
@@ -94,7 +119,8 @@ void SectorProcessor::record_player_crossing(const sim::SimFrame& f, const Secto
     bests_.lap_start_incidents = p.my_incidents;
     previous_marks_ = current_marks_;
     previous_lap_ = current_lap_;
-    current_marks_.assign(current_marks_.size(), std::nullopt);
+    previous_marks_lap_ = current_marks_lap_;
+    clear_current_marks();
     if (current_lap_ && *current_lap_ < std::numeric_limits<int32_t>::max()) ++*current_lap_;
   }
 }
@@ -131,23 +157,34 @@ void SectorProcessor::feed_lap_trace(const sim::SimFrame& f, float length) {
 
   std::optional<LapTrace> trace = recorder_.push_frame(*trace_frame_);
   if (!trace || !trace->valid) return;
-  // Sector times and a trace of two different laps must never be paired into one best lap. The
-  // simulator may count the new lap a frame before the car crosses the line; then the trace comes
-  // back while its marks are still the current ones, and waits for them to rotate.
-  if (previous_lap_ == trace->lap) {
-    offer_lap_trace(*trace, length, true);
-  } else if (current_lap_ == trace->lap) {
+  // Sector times and a trace of two different laps must never be paired into one best lap, so
+  // they are paired by the simulator's lap number, which the processor's own count of line
+  // crossings can drift from. The simulator may count the new lap a frame before the car crosses
+  // the line; then the trace comes back while its marks are still the current ones, and waits for
+  // them to rotate. A trace whose marks are gone is not used.
+  if (previous_marks_lap_ && previous_marks_lap_->lap == trace->lap) {
+    offer_lap_trace(*trace, length);
+  } else if (current_marks_lap_ && current_marks_lap_->lap == trace->lap) {
     pending_trace_ = std::move(*trace);
-  } else {
-    offer_lap_trace(*trace, length, false);
   }
 }
 
-void SectorProcessor::offer_lap_trace(const LapTrace& trace, float length, bool with_marks) {
-  if (with_marks) update_bests_after_lap(bests_, trace, previous_marks_);
+void SectorProcessor::offer_lap_trace(const LapTrace& trace, float length) {
+  // A last check that the trace and the times are one drive, as no count can drift from it. A lap
+  // the recorder could not time line to line is timed from its own frames, short by up to a frame
+  // interval at the line.
+  const std::optional<std::vector<double>> sectors = lap_sector_times(previous_marks_);
+  const double lap_tolerance = kTraceMarksTolerance + std::max(step_seconds_, 0.0);
+  if (sectors && !trace_matches_sector_times(trace.time, trace.lap_time, *sectors, sector_starts_,
+                                             previous_marks_lap_->metres_per_lap, kTraceMarksTolerance,
+                                             lap_tolerance)) {
+    bests_.previous_lap_clean = false;  // this lap is not offered again
+    return;
+  }
+  update_bests_after_lap(bests_, trace, previous_marks_);
   for (size_t i = 0; i < sector_starts_.size(); ++i) {
     const std::optional<PersonalBest>& pb = personal_bests_[i];
-    if (!pb || pb->lap != trace.lap) continue;
+    if (!pb || pb->lap != previous_lap_) continue;
     const SectorBounds b = sector_bounds(sector_starts_, i, length);
     pb_traces_[i] = trace_sector_time(trace.time, b.start, b.end, pb->time);
   }

@@ -51,6 +51,27 @@ SectorHistory SectorHistory::from_best_lap(const BestLap& lap, std::span<const f
   return history;
 }
 
+bool trace_matches_sector_times(std::span<const float> times, float lap_time, std::span<const double> sectors,
+                                std::span<const float> starts, double metres_per_lap, double tolerance,
+                                double lap_tolerance) {
+  if (times.empty() || sectors.size() < starts.size()) return false;
+  const auto last = static_cast<double>(times.size() - 1);
+  double elapsed = 0.0;  // the sector times up to the line
+  for (size_t k = 0; k < starts.size(); ++k) {
+    if (k > 0) {
+      const double x = static_cast<double>(starts[k]) * metres_per_lap;
+      if (x <= last) {
+        const auto i = static_cast<size_t>(x);
+        const size_t j = i + 1 < times.size() ? i + 1 : i;
+        const double at_line = times[i] + (x - static_cast<double>(i)) * (static_cast<double>(times[j]) - times[i]);
+        if (!(std::abs(at_line - times[0] - elapsed) <= tolerance)) return false;
+      }
+    }
+    elapsed += sectors[k];
+  }
+  return std::abs(static_cast<double>(lap_time) - elapsed) <= lap_tolerance;
+}
+
 std::optional<std::vector<double>> lap_sector_times(std::span<const std::optional<SectorMark>> marks) {
   std::vector<double> times;
   times.reserve(marks.size());

@@ -45,6 +45,15 @@ SectorBounds sector_bounds(std::span<const float> starts, size_t i, double track
 std::optional<SectorTrace> trace_sector_time(std::span<const float> times, double start, double end,
                                              double reference_time);
 
+// Whether a lap's per-metre time trace and sector times describe the same drive: the trace's time
+// at every inner sector line (start_k x `metres_per_lap`, lines beyond the trace left out), counted
+// from metre 0, agrees with the sector times summed up to there within `tolerance` seconds, and
+// `lap_time` with their sum within `lap_tolerance`. `metres_per_lap` is the lap's length as its own
+// distances measure it, which the track length a session announces can miss by metres.
+bool trace_matches_sector_times(std::span<const float> times, float lap_time, std::span<const double> sectors,
+                                std::span<const float> starts, double metres_per_lap, double tolerance,
+                                double lap_tolerance);
+
 // The marks' times in order; none when any mark is absent.
 std::optional<std::vector<double>> lap_sector_times(std::span<const std::optional<SectorMark>> marks);
 

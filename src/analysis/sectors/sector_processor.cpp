@@ -131,6 +131,8 @@ void SectorProcessor::reset_session(const sim::SimFrame& f) {
   player_crossing_ = CrossingState{};
   current_lap_.reset();
   previous_lap_.reset();
+  current_marks_lap_.reset();
+  previous_marks_lap_.reset();
   current_marks_.assign(n, std::nullopt);
   previous_marks_.assign(n, std::nullopt);
   personal_bests_.assign(n, std::nullopt);

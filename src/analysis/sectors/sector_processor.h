@@ -42,6 +42,16 @@ struct PersonalBest {
   int32_t lap = 0;  // the lap count the time was set in
 };
 
+// Which of the simulator's laps a set of marks was timed in, read as the car passed half distance:
+// far from the line, where the simulator may count the next lap a moment early or late. A lap
+// trace is paired only with the marks of its own lap number, so no stored record can mix two laps.
+struct MarksLap {
+  int32_t lap = 0;  // the simulator's lap number
+  // The lap's length as its distances measure it (distance over lap fraction, on the latest frame
+  // of its second half); the length a session announces can miss it by metres.
+  double metres_per_lap = 0.0;
+};
+
 class SectorProcessor {
  public:
   // Car slots timed from the car table; cars of higher index are skipped.
@@ -68,6 +78,8 @@ class SectorProcessor {
   const std::vector<std::optional<SectorTrace>>& pb_traces() const { return pb_traces_; }
   std::optional<int32_t> current_lap() const { return current_lap_; }
   std::optional<int32_t> previous_lap() const { return previous_lap_; }
+  std::optional<MarksLap> current_marks_lap() const { return current_marks_lap_; }
+  std::optional<MarksLap> previous_marks_lap() const { return previous_marks_lap_; }
   const LiveDeltaTracker& live_delta() const { return live_delta_; }
   // A copy of the results, taken under their mutex.
   SectorResults results_snapshot() const;
@@ -99,10 +111,12 @@ class SectorProcessor {
   void update_player_lap(const sim::SimFrame& frame, std::optional<float> length);
   void drop_player_lap();
   void record_player_crossing(const sim::SimFrame& frame, const SectorCrossing& crossing);
+  void clear_current_marks();
+  void stamp_current_marks(const sim::PlayerTelemetry& player, float length);
   void feed_lap_trace(const sim::SimFrame& frame, float length);
-  // A valid trace: to the bests hook together with the marks of its own lap, and the
-  // personal-best sectors it set cut from it.
-  void offer_lap_trace(const LapTrace& trace, float length, bool with_marks);
+  // A valid trace with the completed lap's marks, which are its own: to the bests hook when the
+  // two agree, and the personal-best sectors that lap set cut from it.
+  void offer_lap_trace(const LapTrace& trace, float length);
 
   std::vector<float> sector_starts_;
   std::array<CrossingState, kCarSlots> crossing_states_{};
@@ -122,6 +136,9 @@ class SectorProcessor {
   std::vector<std::optional<SectorTrace>> pb_traces_;
   std::optional<int32_t> current_lap_;
   std::optional<int32_t> previous_lap_;
+  std::optional<MarksLap> current_marks_lap_;
+  std::optional<MarksLap> previous_marks_lap_;
+  double step_seconds_ = 0.0;  // from the player's previous sample to this frame
   LapTraceRecorder recorder_;
   std::optional<sim::SimFrame> trace_frame_;
   std::optional<LapTrace> pending_trace_;  // a finished lap waiting for its marks to rotate

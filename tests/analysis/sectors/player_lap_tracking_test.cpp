@@ -63,6 +63,8 @@ TEST(PlayerLapInvalidSample, DropsTheLapInProgressAndBothCleanlinessFlags) {
       {"no player telemetry", [](sim::SimFrame& f) { f.player.reset(); }},
       {"lap -1", [](sim::SimFrame& f) { f.player->lap = -1; }},
       {"lap fraction -1", [](sim::SimFrame& f) { f.player->lap_dist_pct = -1.0f; }},
+      // Just below 0 is the line a moment ahead (as the simulator counts a lap); not 31 m.
+      {"lap fraction 31 m below the line", [](sim::SimFrame& f) { f.player->lap_dist_pct = -0.031f; }},
       {"lap fraction not a number", [](sim::SimFrame& f) { f.player->lap_dist_pct = kNaN; }},
   };
   for (const Case& c : cases) {

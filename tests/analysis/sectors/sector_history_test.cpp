@@ -177,5 +177,44 @@ TEST(SectorHistory, LapSectorTimesNeedsEveryMark) {
   }
 }
 
+// A trace 0.02 s per metre from 0.3 s at metre 0 over a 1000 m grid, lines at 0, 0.25 and 0.6:
+// the lap's own sector times are 5, 7 and 8 s (20 s in all).
+TEST(SectorHistory, TraceMatchesSectorTimesAtEveryLineWithinTheTolerance) {
+  std::vector<float> times(1000);
+  for (size_t m = 0; m < times.size(); ++m) times[m] = static_cast<float>(0.3 + 0.02 * static_cast<double>(m));
+  const std::vector<float> starts = {0.0f, 0.25f, 0.6f};
+  const std::vector<double> own = {5.0, 7.0, 8.0};
+  struct Case {
+    const char* name;
+    std::vector<double> sectors;
+    float lap_time;
+    double metres_per_lap;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"its own lap", own, 20.0f, 1000.0, true},
+      {"off by 0.04 s at the first inner line", {5.04, 6.96, 8.0}, 20.0f, 1000.0, true},
+      {"off by 0.06 s at the first inner line", {5.06, 6.94, 8.0}, 20.0f, 1000.0, false},
+      {"off by 0.06 s at the second inner line", {5.0, 7.06, 7.94}, 20.0f, 1000.0, false},
+      {"a lap time 0.06 s off", own, 20.06f, 1000.0, false},
+      // The lap measures 1010 m on its own distances: its lines lie 2.5 and 6 m further on.
+      {"lines where the lap's own length puts them", {5.05, 7.07, 7.88}, 20.0f, 1010.0, true},
+      {"the same times against the announced length", {5.05, 7.07, 7.88}, 20.0f, 1000.0, false},
+      // On a 1700 m lap the second inner line lies past the trace's last metre: it cannot be read
+      // off the trace, and is left to the lap time.
+      {"an inner line past the trace", {8.5, 3.0, 8.5}, 20.0f, 1700.0, true},
+      {"fewer sector times than lines", {5.0, 15.0}, 20.0f, 1000.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trace_matches_sector_times(times, c.lap_time, c.sectors, starts, c.metres_per_lap, 0.05, 0.05),
+              c.matches);
+  }
+  // Only the lap's end has the looser tolerance.
+  EXPECT_TRUE(trace_matches_sector_times(times, 20.1f, own, starts, 1000.0, 0.05, 0.125));
+  const std::vector<double> early = {5.1, 6.9, 8.0};
+  EXPECT_FALSE(trace_matches_sector_times(times, 20.0f, early, starts, 1000.0, 0.05, 0.125));
+}
+
 }  // namespace
 }  // namespace revaz::analysis

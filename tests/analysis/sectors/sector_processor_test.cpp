@@ -657,5 +657,110 @@ TEST(SectorProcessorBests, OfTwoLapsWithEqualTotalsTheFirstStaysTheSessionBestAn
   EXPECT_EQ(p.bests().session_best_sectors, (std::vector<double>{3.125, 8.75, 10.0}));
 }
 
+// ---- Pairing a lap's trace with its sector times ----------------------------------------------
+// The simulator's lap number and the processor's own count of line crossings can fall out of
+// step; every clean lap must still be stored, and only ever with its own trace.
+
+// The player on in steps of `metres` taking `seconds` until `metres_into_lap` of lap `lap` as
+// driven, every frame to the processor as `reported` rewrites it.
+void drive_as(SectorProcessor& p, PlayerLaps& laps, int32_t lap, double metres_into_lap, double seconds,
+              const std::function<void(sim::SimFrame&)>& reported) {
+  laps.drive_to(lap, metres_into_lap, kStep, seconds, [&](const sim::SimFrame& f) {
+    sim::SimFrame shown = f;
+    reported(shown);
+    p.update(shown);
+  });
+}
+
+// A stored best lap is one drive: its metre times at every inner sector line, counted from metre
+// 0, match its sector times up to there within 0.05 s, and its last metre comes within a frame
+// interval of their sum.
+void expect_one_drive(const Bests& b, double frame_interval) {
+  const std::vector<float>& t = b.bestLap.timeS;
+  double elapsed = 0.0;
+  for (size_t k = 1; k < b.sectorStarts.size(); ++k) {
+    elapsed += b.bestLap.sectors[k - 1];
+    const double x = static_cast<double>(b.sectorStarts[k]) * b.trackM;
+    const auto i = static_cast<size_t>(x);
+    const double at_line = t[i] + (x - static_cast<double>(i)) * (t[i + 1] - t[i]);
+    EXPECT_NEAR(at_line - t[0], elapsed, 0.05) << "line " << k;
+  }
+  elapsed += b.bestLap.sectors.back();
+  EXPECT_NEAR(t.back(), elapsed, 0.05 + frame_interval);
+}
+
+TEST(SectorProcessorLapPairing, EveryCleanLapIsStoredWithItsOwnTrace) {
+  const std::vector<float> halves = {0.0f, 0.5f};
+  struct Case {
+    const char* name;
+    std::vector<float> starts;
+    double start_metres;  // into lap 0
+    std::function<void(SectorProcessor&, PlayerLaps&)> session;
+    uint64_t validated;
+    std::vector<double> best;  // the stored best lap's sectors
+  };
+  const std::vector<Case> cases = {
+      // Frames at 4.8, 9.8, ..., 999.8 m of every lap: the one at 999.8 m already counts the next
+      // lap, 0.2 m short of the line. Laps 1 and 2 are both whole and clean.
+      {"the lap number a frame before the wrap, the fraction at -0.0002", kStarts, 904.8,
+       [](SectorProcessor& p, PlayerLaps& laps) {
+         drive_as(p, laps, 3, 10.0, kTick, [](sim::SimFrame& f) {
+           if (f.player->lap_dist_pct < 0.9995f) return;
+           f.player->lap += 1;
+           f.player->lap_dist_pct = -0.0002f;
+           f.player->lap_dist = -0.2f;
+         });
+       },
+       2, kLapSectors},
+      // Laps 2, 3 and 4 as driven are laps 1, 2 and 3 to the simulator, the processor's count one
+      // ahead of it.
+      {"the first line crossing not counted", kStarts, 900.0,
+       [](SectorProcessor& p, PlayerLaps& laps) {
+         drive_as(p, laps, 5, 10.0, kTick, [](sim::SimFrame& f) {
+           if (f.player->lap >= 1) f.player->lap -= 1;
+         });
+       },
+       3, kLapSectors},
+      // As above from just past a line, so the simulator's lap 0 is a trace of two whole laps that
+      // starts at the line: it is not one lap, and its two laps' time shows it.
+      {"the first line crossing not counted, from just past a line", kStarts, 10.0,
+       [](SectorProcessor& p, PlayerLaps& laps) {
+         drive_as(p, laps, 5, 10.0, kTick, [](sim::SimFrame& f) {
+           if (f.player->lap >= 1) f.player->lap -= 1;
+         });
+       },
+       3, kLapSectors},
+      // The lap number moves on at 250 m of lap 1; then a 16 s lap (8 s a half) and a 20 s one.
+      {"the lap number moving once in mid-lap", halves, 900.0,
+       [](SectorProcessor& p, PlayerLaps& laps) {
+         const auto one_ahead = [](sim::SimFrame& f) {
+           if (f.player->lap >= 2 || (f.player->lap == 1 && f.player->lap_dist >= 250.0f)) f.player->lap += 1;
+         };
+         drive_as(p, laps, 2, 0.0, 0.1, one_ahead);
+         drive_as(p, laps, 3, 0.0, 0.08, one_ahead);
+         drive_as(p, laps, 4, 10.0, 0.1, one_ahead);
+       },
+       2, {8.0, 8.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string folder = test::utf8_of(dir.path());
+    SectorProcessor p(folder);
+    PlayerLaps laps(test::sector_session_frame(kLength, c.starts, false), kLength, 0, c.start_metres, 100.0);
+    p.update(laps.frame());
+    c.session(p, laps);
+    EXPECT_EQ(p.validated_laps(), c.validated);
+    EXPECT_EQ(p.bests_failures(), 0u);
+    const std::optional<Bests> saved = on_disk(folder);
+    EXPECT_TRUE(saved.has_value());
+    if (!saved) continue;
+    EXPECT_EQ(saved->bestLap.sectors.size(), c.best.size());
+    if (saved->bestLap.sectors.size() != c.best.size()) continue;
+    for (size_t i = 0; i < c.best.size(); ++i) EXPECT_NEAR(saved->bestLap.sectors[i], c.best[i], 1e-6) << i;
+    expect_one_drive(*saved, kTick);
+  }
+}
+
 }  // namespace
 }  // namespace revaz::analysis

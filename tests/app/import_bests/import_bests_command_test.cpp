@@ -110,12 +110,12 @@ TEST(ImportBests, ImportsEveryIbtFileOfTheTreeAndNothingElse) {
 
   const CapturedRun run = run_import(dir.file("in"), data);
   EXPECT_EQ(run.err, "");
-  // Tsukuba gives one validated lap, not two. The simulator moves the lap number on as the car
-  // crosses the line from the pit exit, a moment before the distance wraps: lap 1's first two
-  // frames read LapDistPct -0.000243 and -0.000025. A player sample outside [0, 1) is not valid
-  // and drops the lap state, so lap 1 begins without a line crossing and is never a clean lap;
-  // lap 2 is. Spielberg's short recording holds no complete lap of its player.
-  EXPECT_EQ(run.out, summary(2, 1, 1, 0));
+  // Tsukuba gives two validated laps. The simulator moves the lap number on as the car crosses
+  // the line from the pit exit, a moment before the distance wraps: lap 1's first two frames read
+  // LapDistPct -0.000243 and -0.000025. That close to the line the car is on lap 1, so lap 1
+  // begins at a line crossing (placed where the fraction passes 0) and is a clean lap, as lap 2
+  // is. Spielberg's short recording holds no complete lap of its player.
+  EXPECT_EQ(run.out, summary(2, 2, 1, 0));
   EXPECT_EQ(run.status, 0);
 
   const auto files = bests_files(data);
@@ -130,8 +130,15 @@ TEST(ImportBests, ImportsEveryIbtFileOfTheTreeAndNothingElse) {
   ASSERT_EQ(bests.bestLap.sectors.size(), 4u);
   double sum = 0.0;
   for (double s : bests.bestLap.sectors) sum += s;
-  EXPECT_NEAR(sum, 23.9786, 1e-4);  // lap 2; lap 1 took 25.92 s
-  EXPECT_EQ(bests.bestSectors, bests.bestLap.sectors);  // a single lap
+  // Lap 2, within 5 ms of the simulator's own 23.9797; lap 1 took 25.912 s (its 25.9145).
+  EXPECT_NEAR(sum, 23.9786, 1e-4);
+  // Each sector's best of the two laps: lap 1 was quicker through the last one.
+  const std::vector<double> lap_one = {7.3533, 6.3961, 4.8581, 7.3043};
+  ASSERT_EQ(bests.bestSectors.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(bests.bestSectors[i], std::min(bests.bestLap.sectors[i], lap_one[i]), 1e-4) << i;
+  }
+  EXPECT_LT(bests.bestSectors[3], bests.bestLap.sectors[3]);
 }
 
 TEST(ImportBests, ASecondImportOfTheSameFilesChangesNoBestsFile) {
@@ -147,7 +154,7 @@ TEST(ImportBests, ASecondImportOfTheSameFilesChangesNoBestsFile) {
 
   // The same lap is validated and merged again; it improves nothing, so nothing is written.
   const CapturedRun second = run_import(dir.file("in"), data);
-  EXPECT_EQ(second.out, summary(2, 1, 1, 0));
+  EXPECT_EQ(second.out, summary(2, 2, 1, 0));
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(bests_files(data), before);
@@ -172,7 +179,7 @@ TEST(ImportBests, AFileThatFailsIsCountedAndTheImportEndsWithAnError) {
     const std::string data = dir.file("data");
 
     const CapturedRun run = run_import(dir.file("in"), data);
-    EXPECT_EQ(run.out, summary(2, 1, 0, 1)) << c.what;
+    EXPECT_EQ(run.out, summary(2, 2, 0, 1)) << c.what;
     EXPECT_EQ(run.err, kEndedWithErrors) << c.what;
     EXPECT_EQ(run.status, 1) << c.what;
     // The good file's bests are saved all the same.
