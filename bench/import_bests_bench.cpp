@@ -1,11 +1,12 @@
 // `import-bests` over a telemetry folder of 100 copies of the Tsukuba fixture (3.6 MB, 3,429
-// samples, one validated lap each), in 10 folders of 10 files with half of each folder's files
+// samples, two validated laps each), in 10 folders of 10 files with half of each folder's files
 // one level further down. The tree is built in a temporary folder once and removed at the end.
 //
 // - BM_ImportBests: the command's walk (`import_folder`, everything `run_import_bests` does but
-//   print the summary line) into a fresh data folder per run. Each run makes one save (the first
-//   file's lap; the other 99 copies merge the same lap, change nothing and save nothing), forced
-//   to disk, and 101 loads (one per file at its session start, one inside the save).
+//   print the summary line) into a fresh data folder per run. Each run makes two saves (the first
+//   file's two laps, the second one faster; the other 99 copies merge the same laps, change
+//   nothing and save nothing), forced to disk, and 102 loads (one per file at its session start,
+//   one inside each save).
 // - BM_ReplayWithoutStore: the same files through the same reader, adapter and sector
 //   processor with no data folder: every lap is still validated, nothing is loaded or saved.
 //   The difference to BM_ImportBests is what the store costs a run.
@@ -36,6 +37,7 @@ using namespace revaz;
 constexpr int kFolders = 10;
 constexpr int kFilesPerFolder = 10;
 constexpr uint64_t kFiles = kFolders * kFilesPerFolder;
+constexpr uint64_t kLapsPerFile = 2;
 const analysis::BestsKey kTsukubaKey{"formulavee", "tsukuba 1kouter", ""};
 
 // The telemetry tree and a data folder beside it, under the system's temporary folder.
@@ -75,7 +77,7 @@ const Tree& tree() {
 }
 
 bool expected_counters(const app::ImportCounters& c) {
-  return c.files == kFiles && c.valid_laps == kFiles && c.files_without_laps == 0 && c.errors == 0;
+  return c.files == kFiles && c.valid_laps == kLapsPerFile * kFiles && c.files_without_laps == 0 && c.errors == 0;
 }
 
 void BM_ImportBests(benchmark::State& state) {
@@ -87,7 +89,7 @@ void BM_ImportBests(benchmark::State& state) {
     app::ImportCounters counters;
     auto walked = app::import_folder(t.telemetry().string(), t.data(), counters);
     if (!walked || !expected_counters(counters)) {
-      state.SkipWithError("the import did not validate one lap in each of the 100 files");
+      state.SkipWithError("the import did not validate two laps in each of the 100 files");
       return;
     }
   }
@@ -124,8 +126,8 @@ void BM_ReplayWithoutStore(benchmark::State& state) {
       }
       laps += *n;
     }
-    if (laps != kFiles) {
-      state.SkipWithError("the replay did not validate one lap in each of the 100 files");
+    if (laps != kLapsPerFile * kFiles) {
+      state.SkipWithError("the replay did not validate two laps in each of the 100 files");
       return;
     }
   }
