@@ -204,7 +204,10 @@ TEST_F(LiveSharedMemory, RunningSimulatorGivesConsecutiveConsistentSamples) {
     ASSERT_TRUE(tick) << tick.error().message();
     ASSERT_TRUE(tick->has_value()) << "no consistent sample";
     int32_t t = **tick;
-    ASSERT_GT(t, previous);
+    ASSERT_GE(t, previous);
+    // A reader slower than the simulator can read the tick of the next signal before it is woken
+    // by that signal: it then finds the same newest tick again.
+    if (t == previous) continue;
     // The bytes are exactly the sample published for that tick.
     ASSERT_TRUE(sample == test::sample_for_tick(image, t, 1072)) << "sample of tick " << t;
     if (t == previous + 1) ++consecutive;

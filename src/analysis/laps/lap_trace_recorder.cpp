@@ -37,14 +37,11 @@ std::optional<LapTrace> LapTraceRecorder::push_frame(const sim::SimFrame& frame)
     pit_ = pit_ || p.on_pit_road;
     refine_opening(here, length);
   } else {
+    const bool next_lap = lap_ && lap == int64_t{*lap_} + 1;
     // Only a step from the lap before into this one passes the line that opens it.
     std::optional<LinePassage> passage;
-    if (last_point_ && lap_ && lap == int64_t{*lap_} + 1) {
-      passage = start_line_passage(*last_point_, here, kMaxSampleGap, length, kLineSlack);
-    }
-    if (lap_ && lap == int64_t{*lap_} + 1) {
-      finished = finish_lap(*lap_, length, closing_lap_time(passage, p.lap_last_time));
-    }
+    if (next_lap && last_point_) passage = start_line_passage(*last_point_, here, kMaxSampleGap, length, kLineSlack);
+    if (next_lap) finished = finish_lap(*lap_, length, closing_lap_time(passage, p.lap_last_time));
     start_lap(p.lap, p, passage);
   }
   incidents_ = p.my_incidents;
