@@ -66,7 +66,8 @@ void SectorProcessor::update_player_lap(const sim::SimFrame& f, std::optional<fl
     return;
   }
   const sim::PlayerTelemetry& p = *f.player;
-  step_seconds_ = player_crossing_.previous ? f.session_time - player_crossing_.previous->session_time : 0.0;
+  const double frame_interval =
+      player_crossing_.previous ? f.session_time - player_crossing_.previous->session_time : 0.0;
   const CrossingSample sample{f.session_time, static_cast<double>(p.lap_dist_pct), p.lap, p.on_pit_road};
   detect_sector_crossings(player_crossing_, sample, sector_starts_, length, outcome_);
   if (outcome_.reset) {
@@ -86,13 +87,13 @@ void SectorProcessor::update_player_lap(const sim::SimFrame& f, std::optional<fl
     // The lap's marks rotated after its trace came back: now they go together. Marks of another
     // lap mean its own were lost.
     if (previous_marks_lap_ && previous_marks_lap_->lap == pending_trace_->lap) {
-      offer_lap_trace(*pending_trace_, *length);
+      offer_lap_trace(*pending_trace_, *length, frame_interval);
       pending_trace_.reset();
     } else if (!(current_marks_lap_ && current_marks_lap_->lap == pending_trace_->lap)) {
       pending_trace_.reset();
     }
   }
-  feed_lap_trace(f, *length);
+  feed_lap_trace(f, *length, frame_interval);
 }
 
 void SectorProcessor::record_player_crossing(const sim::SimFrame& f, const SectorCrossing& crossing) {
@@ -125,7 +126,7 @@ void SectorProcessor::record_player_crossing(const sim::SimFrame& f, const Secto
   }
 }
 
-void SectorProcessor::feed_lap_trace(const sim::SimFrame& f, float length) {
+void SectorProcessor::feed_lap_trace(const sim::SimFrame& f, float length, double frame_interval) {
   const sim::PlayerTelemetry& p = *f.player;
   if (!std::isfinite(p.lap_dist) || std::fabs(p.lap_dist - p.lap_dist_pct * length) > kMaxDistanceDisagreement) {
     reset_lap_state();
@@ -163,18 +164,18 @@ void SectorProcessor::feed_lap_trace(const sim::SimFrame& f, float length) {
   // the line; then the trace comes back while its marks are still the current ones, and waits for
   // them to rotate. A trace whose marks are gone is not used.
   if (previous_marks_lap_ && previous_marks_lap_->lap == trace->lap) {
-    offer_lap_trace(*trace, length);
+    offer_lap_trace(*trace, length, frame_interval);
   } else if (current_marks_lap_ && current_marks_lap_->lap == trace->lap) {
     pending_trace_ = std::move(*trace);
   }
 }
 
-void SectorProcessor::offer_lap_trace(const LapTrace& trace, float length) {
+void SectorProcessor::offer_lap_trace(const LapTrace& trace, float length, double frame_interval) {
   // A last check that the trace and the times are one drive, as no count can drift from it. A lap
   // the recorder could not time line to line is timed from its own frames, short by up to a frame
   // interval at the line.
   const std::optional<std::vector<double>> sectors = lap_sector_times(previous_marks_);
-  const double lap_tolerance = kTraceMarksTolerance + std::max(step_seconds_, 0.0);
+  const double lap_tolerance = kTraceMarksTolerance + std::max(frame_interval, 0.0);
   if (sectors && !trace_matches_sector_times(trace.time, trace.lap_time, *sectors, sector_starts_,
                                              previous_marks_lap_->metres_per_lap, kTraceMarksTolerance,
                                              lap_tolerance)) {

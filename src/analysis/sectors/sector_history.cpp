@@ -7,6 +7,18 @@
 
 namespace revaz::analysis {
 
+namespace {
+
+// The time `a` metres into a run of per-metre times (0 <= a <= size - 1), linear between the two
+// whole metres around it.
+double time_within(std::span<const float> w, double a) {
+  const auto i = static_cast<size_t>(std::floor(a));
+  const size_t j = i + 1 < w.size() ? i + 1 : i;
+  return static_cast<double>(w[i]) + (a - static_cast<double>(i)) * (static_cast<double>(w[j]) - w[i]);
+}
+
+}  // namespace
+
 std::optional<SectorTrace> trace_sector_time(std::span<const float> times, double start, double end,
                                              double reference_time) {
   if (times.empty()) return std::nullopt;
@@ -22,10 +34,7 @@ std::optional<SectorTrace> trace_sector_time(std::span<const float> times, doubl
   const double last = static_cast<double>(w.size() - 1);
   auto at = [&](double x) {
     if (std::isnan(x)) return x;  // no position: no time, and the window gives nothing
-    const double a = std::clamp(x - static_cast<double>(lo), 0.0, last);
-    const auto i = static_cast<size_t>(std::floor(a));
-    const size_t j = i + 1 < w.size() ? i + 1 : i;
-    return static_cast<double>(w[i]) + (a - static_cast<double>(i)) * (static_cast<double>(w[j]) - w[i]);
+    return time_within(w, std::clamp(x - static_cast<double>(lo), 0.0, last));
   };
   trace.first_metre = lo;
   trace.start_time = at(start);
@@ -56,17 +65,11 @@ bool trace_matches_sector_times(std::span<const float> times, float lap_time, st
                                 double lap_tolerance) {
   if (times.empty() || sectors.size() < starts.size()) return false;
   const auto last = static_cast<double>(times.size() - 1);
-  double elapsed = 0.0;  // the sector times up to the line
+  double elapsed = 0.0;  // the sector times up to line k
   for (size_t k = 0; k < starts.size(); ++k) {
-    if (k > 0) {
-      const double x = static_cast<double>(starts[k]) * metres_per_lap;
-      if (x <= last) {
-        const auto i = static_cast<size_t>(x);
-        const size_t j = i + 1 < times.size() ? i + 1 : i;
-        const double at_line = times[i] + (x - static_cast<double>(i)) * (static_cast<double>(times[j]) - times[i]);
-        if (!(std::abs(at_line - times[0] - elapsed) <= tolerance)) return false;
-      }
-    }
+    const double x = static_cast<double>(starts[k]) * metres_per_lap;
+    // Line 0 is where the trace's times count from; a line past the trace is left to the lap time.
+    if (k > 0 && x <= last && !(std::abs(time_within(times, x) - times[0] - elapsed) <= tolerance)) return false;
     elapsed += sectors[k];
   }
   return std::abs(static_cast<double>(lap_time) - elapsed) <= lap_tolerance;

@@ -113,10 +113,11 @@ class SectorProcessor {
   void record_player_crossing(const sim::SimFrame& frame, const SectorCrossing& crossing);
   void clear_current_marks();
   void stamp_current_marks(const sim::PlayerTelemetry& player, float length);
-  void feed_lap_trace(const sim::SimFrame& frame, float length);
+  // `frame_interval`: from the player's previous sample to this frame, s.
+  void feed_lap_trace(const sim::SimFrame& frame, float length, double frame_interval);
   // A valid trace with the completed lap's marks, which are its own: to the bests hook when the
   // two agree, and the personal-best sectors that lap set cut from it.
-  void offer_lap_trace(const LapTrace& trace, float length);
+  void offer_lap_trace(const LapTrace& trace, float length, double frame_interval);
 
   std::vector<float> sector_starts_;
   std::array<CrossingState, kCarSlots> crossing_states_{};
@@ -138,7 +139,6 @@ class SectorProcessor {
   std::optional<int32_t> previous_lap_;
   std::optional<MarksLap> current_marks_lap_;
   std::optional<MarksLap> previous_marks_lap_;
-  double step_seconds_ = 0.0;  // from the player's previous sample to this frame
   LapTraceRecorder recorder_;
   std::optional<sim::SimFrame> trace_frame_;
   std::optional<LapTrace> pending_trace_;  // a finished lap waiting for its marks to rotate
